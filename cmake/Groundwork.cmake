@@ -1,0 +1,32 @@
+# Shared compile settings and helpers for one-library-per-folder targets.
+
+add_library(gw_options INTERFACE)
+target_compile_options(gw_options INTERFACE -Wall -Wextra -Wpedantic)
+if(GW_WERROR)
+  target_compile_options(gw_options INTERFACE -Werror)
+endif()
+if(GW_SANITIZE)
+  target_compile_options(gw_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=undefined -O1)
+  target_link_options(gw_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(gw_options INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_definitions(gw_options INTERFACE GW_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
+
+# gw_library(<name> SOURCES ... DEPS ...): a static library for one folder.
+function(gw_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC gw_options ${ARG_DEPS})
+endfunction()
+
+# gw_test(<name> SOURCES ... DEPS ... [LABELS ...]): one GoogleTest executable per module.
+function(gw_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE gw_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

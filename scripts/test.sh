@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every test under the default and asan presets and runs them all.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+jobs=$(nproc)
+
+status=0
+for preset in default asan; do
+  echo "=== preset ${preset} ==="
+  cmake --preset "$preset" -DGW_WERROR="$werror" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs" || status=1
+done
+exit $status
