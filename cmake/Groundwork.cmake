@@ -30,3 +30,13 @@ function(gw_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+# gw_add_subdirectories(<folder>...): adds each listed folder that has a CMakeLists.txt, in the given
+# order, so a module lands by creating its folder.
+function(gw_add_subdirectories)
+  foreach(dir ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
