@@ -21,6 +21,8 @@ struct Color {
     static constexpr Color yellow() { return {1, 0.92f, 0.016f, 1}; }
     static constexpr Color magenta() { return {1, 0, 1, 1}; }
     static constexpr Color gray() { return {0.5f, 0.5f, 0.5f, 1}; }
+    static constexpr Color grey() { return gray(); }
+    static constexpr Color cyan() { return {0, 1, 1, 1}; }
 
     static Color Lerp(const Color& a, const Color& b, float t);
     static Color LerpUnclamped(const Color& a, const Color& b, float t);
@@ -32,10 +34,20 @@ struct Color {
 };
 
 inline constexpr Color operator*(const Color& c, float s) { return {c.r * s, c.g * s, c.b * s, c.a * s}; }
-inline constexpr Color operator*(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-inline constexpr Color operator+(const Color& a, const Color& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
-inline constexpr Color operator-(const Color& a, const Color& b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
+inline constexpr Color operator*(float s, const Color& c) { return c * s; }
+inline constexpr Color operator/(const Color& c, float s) { return {c.r / s, c.g / s, c.b / s, c.a / s}; }
+inline constexpr Color operator*(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+inline constexpr Color operator+(const Color& a, const Color& b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
+inline constexpr Color operator-(const Color& a, const Color& b) {
+    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+}
+// Approximate, like vectors: the squared difference of the four channels is below 1e-10.
 bool operator==(const Color& a, const Color& b);
+// "RGBA(r, g, b, a)" with three decimals.
 std::ostream& operator<<(std::ostream& os, const Color& c);
 
 } // namespace eng

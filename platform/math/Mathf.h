@@ -14,10 +14,21 @@ inline constexpr float Epsilon = std::numeric_limits<float>::denorm_min();
 inline constexpr float Infinity = std::numeric_limits<float>::infinity();
 
 inline float Abs(float v) { return std::fabs(v); }
+inline int Abs(int v) { return v < 0 ? -v : v; }
 inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
 inline float Sqrt(float v) { return std::sqrt(v); }
 inline float Sin(float r) { return std::sin(r); }
 inline float Cos(float r) { return std::cos(r); }
+inline float Tan(float r) { return std::tan(r); }
+inline float Asin(float v) { return std::asin(v); }
+inline float Acos(float v) { return std::acos(v); }
+inline float Atan(float v) { return std::atan(v); }
+inline float Atan2(float y, float x) { return std::atan2(y, x); }
+inline float Pow(float v, float p) { return std::pow(v, p); }
+inline float Exp(float v) { return std::exp(v); }
+inline float Log(float v) { return std::log(v); }
+inline float Log(float v, float base) { return std::log(v) / std::log(base); }
+inline float Log10(float v) { return std::log10(v); }
 inline float Min(float a, float b) { return a < b ? a : b; }
 inline float Max(float a, float b) { return a > b ? a : b; }
 inline int Min(int a, int b) { return a < b ? a : b; }
@@ -41,6 +52,8 @@ inline int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
 inline bool Approximately(float a, float b) {
     return Abs(b - a) < Max(1e-6f * Max(Abs(a), Abs(b)), Epsilon * 8.0f);
 }
+// Comparison with an absolute tolerance, for values whose scale the caller knows.
+inline bool Approximately(float a, float b, float tolerance) { return Abs(b - a) <= tolerance; }
 
 inline float Repeat(float t, float length) { return Clamp(t - Floor(t / length) * length, 0.0f, length); }
 inline float PingPong(float t, float length) {
@@ -57,10 +70,43 @@ inline float DeltaAngle(float current, float target) {
     return d;
 }
 inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+inline float MoveTowardsAngle(float current, float target, float maxDelta) {
+    float d = DeltaAngle(current, target);
+    if (-maxDelta < d && d < maxDelta) return target;
+    return MoveTowards(current, current + d, maxDelta);
+}
 inline float SmoothStep(float from, float to, float t) {
     t = Clamp01(t);
     t = -2.0f * t * t * t + 3.0f * t * t;
     return to * t + from * (1.0f - t);
+}
+
+// Critically damped approach to target over roughly smoothTime seconds. currentVelocity is the
+// caller's state between frames; deltaTime is explicit because the math module knows no clock.
+// The result never passes the target.
+inline float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                        float deltaTime) {
+    if (!(deltaTime > 0.0f)) return current;
+    smoothTime = Max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float maxChange = maxSpeed * smoothTime;
+    const float change = Clamp(current - target, -maxChange, maxChange);
+    const float goal = current - change;
+    const float temp = (currentVelocity + omega * change) * deltaTime;
+    currentVelocity = (currentVelocity - omega * temp) * decay;
+    float output = goal + (change + temp) * decay;
+    if ((target - current > 0.0f) == (output > target)) {
+        output = target;
+        currentVelocity = 0.0f;
+    }
+    return output;
+}
+inline float SmoothDampAngle(float current, float target, float& currentVelocity, float smoothTime,
+                             float maxSpeed, float deltaTime) {
+    return SmoothDamp(current, current + DeltaAngle(current, target), currentVelocity, smoothTime, maxSpeed,
+                      deltaTime);
 }
 
 } // namespace eng::Mathf

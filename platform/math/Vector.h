@@ -14,11 +14,14 @@ struct Vector2 {
     float x = 0, y = 0;
     constexpr Vector2() = default;
     constexpr Vector2(float x_, float y_) : x(x_), y(y_) {}
+    explicit Vector2(const glm::vec2& v) : x(v.x), y(v.y) {}
 
     static constexpr Vector2 zero() { return {0, 0}; }
     static constexpr Vector2 one() { return {1, 1}; }
     static constexpr Vector2 up() { return {0, 1}; }
+    static constexpr Vector2 down() { return {0, -1}; }
     static constexpr Vector2 right() { return {1, 0}; }
+    static constexpr Vector2 left() { return {-1, 0}; }
 
     float& operator[](int i) { return i == 0 ? x : y; }
     float operator[](int i) const { return i == 0 ? x : y; }
@@ -33,6 +36,19 @@ struct Vector2 {
     static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t);
     static Vector2 Scale(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
     static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDelta);
+    // Unsigned angle in degrees.
+    static float Angle(Vector2 from, Vector2 to);
+    // Angle in degrees, positive counter-clockwise (from +x towards +y).
+    static float SignedAngle(Vector2 from, Vector2 to);
+    static Vector2 ClampMagnitude(Vector2 v, float maxLength);
+    static Vector2 Min(Vector2 a, Vector2 b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)}; }
+    static Vector2 Max(Vector2 a, Vector2 b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)}; }
+    // Rotated 90 degrees counter-clockwise.
+    static Vector2 Perpendicular(Vector2 v) { return {-v.y, v.x}; }
+    static Vector2 Reflect(Vector2 dir, Vector2 normal);
+    // See Mathf::SmoothDamp; velocity is the caller's state between frames.
+    static Vector2 SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime,
+                              float maxSpeed, float deltaTime);
 
     glm::vec2 glm() const { return {x, y}; }
 };
@@ -80,6 +96,9 @@ struct Vector3 {
     static Vector3 Min(const Vector3& a, const Vector3& b);
     static Vector3 Max(const Vector3& a, const Vector3& b);
     static Vector3 ClampMagnitude(const Vector3& v, float maxLength);
+    // See Mathf::SmoothDamp; velocity is the caller's state between frames.
+    static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& currentVelocity,
+                              float smoothTime, float maxSpeed, float deltaTime);
 
     glm::vec3 glm() const { return {x, y, z}; }
 };
@@ -89,6 +108,7 @@ struct Vector4 {
     constexpr Vector4() = default;
     constexpr Vector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
     constexpr Vector4(const Vector3& v, float w_ = 0) : x(v.x), y(v.y), z(v.z), w(w_) {}
+    explicit Vector4(const glm::vec4& v) : x(v.x), y(v.y), z(v.z), w(v.w) {}
 
     static constexpr Vector4 zero() { return {0, 0, 0, 0}; }
     static constexpr Vector4 one() { return {1, 1, 1, 1}; }
@@ -97,7 +117,10 @@ struct Vector4 {
     explicit operator Vector3() const { return {x, y, z}; }
     float sqrMagnitude() const { return x * x + y * y + z * z + w * w; }
     float magnitude() const { return Mathf::Sqrt(sqrMagnitude()); }
-    static float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    Vector4 normalized() const;
+    static float Dot(const Vector4& a, const Vector4& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     static Vector4 Lerp(const Vector4& a, const Vector4& b, float t);
     static Vector4 LerpUnclamped(const Vector4& a, const Vector4& b, float t);
 
@@ -111,6 +134,9 @@ constexpr Vector2 operator-(Vector2 a) { return {-a.x, -a.y}; }
 constexpr Vector2 operator*(Vector2 a, float s) { return {a.x * s, a.y * s}; }
 constexpr Vector2 operator*(float s, Vector2 a) { return {a.x * s, a.y * s}; }
 constexpr Vector2 operator/(Vector2 a, float s) { return {a.x / s, a.y / s}; }
+// Component-wise, as screen-space code scales by sizes.
+constexpr Vector2 operator*(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+constexpr Vector2 operator/(Vector2 a, Vector2 b) { return {a.x / b.x, a.y / b.y}; }
 inline Vector2& operator+=(Vector2& a, Vector2 b) { return a = a + b; }
 inline Vector2& operator-=(Vector2& a, Vector2 b) { return a = a - b; }
 inline Vector2& operator*=(Vector2& a, float s) { return a = a * s; }
@@ -136,6 +162,11 @@ constexpr Vector4 operator-(const Vector4& a, const Vector4& b) {
 constexpr Vector4 operator*(const Vector4& a, float s) { return {a.x * s, a.y * s, a.z * s, a.w * s}; }
 constexpr Vector4 operator*(float s, const Vector4& a) { return a * s; }
 constexpr Vector4 operator/(const Vector4& a, float s) { return {a.x / s, a.y / s, a.z / s, a.w / s}; }
+constexpr Vector4 operator-(const Vector4& a) { return {-a.x, -a.y, -a.z, -a.w}; }
+inline Vector4& operator+=(Vector4& a, const Vector4& b) { return a = a + b; }
+inline Vector4& operator-=(Vector4& a, const Vector4& b) { return a = a - b; }
+inline Vector4& operator*=(Vector4& a, float s) { return a = a * s; }
+inline Vector4& operator/=(Vector4& a, float s) { return a = a / s; }
 
 // Approximate equality: the squared length of the difference is below 1e-10 (a distance of 1e-5).
 inline bool operator==(Vector2 a, Vector2 b) { return (a - b).sqrMagnitude() < 1e-10f; }
