@@ -1,0 +1,135 @@
+#pragma once
+// Memory pools of template instances and the placeholder factories that front them.
+// Spawning activates an instance and then calls its spawn hook; despawning calls the despawn hook
+// and then deactivates it. An empty pool grows on demand.
+#include "platform/di/Container.h"
+#include "platform/scene/Prefab.h"
+#include "platform/services/Log.h"
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+class IMemoryPool {
+public:
+    virtual ~IMemoryPool() = default;
+    // Returns an instance handed out by this pool. Anything else, or a second return, is ignored.
+    virtual void Despawn(Component* item) = 0;
+    virtual int NumActive() const = 0;
+    virtual int NumInactive() const = 0;
+    int NumTotal() const { return NumActive() + NumInactive(); }
+};
+
+// Implemented by pooled components; P are the spawn parameters (none for most modules).
+template <class... P>
+class IPoolable {
+public:
+    virtual ~IPoolable() = default;
+    virtual void OnDespawned() = 0;
+    virtual void OnSpawned(P... params, IMemoryPool* pool) = 0;
+};
+
+template <class TValue, class... P>
+class MemoryPool final : public IMemoryPool {
+public:
+    using Make = std::function<TValue*()>;
+    MemoryPool(Make make, int initialSize) : make_(std::move(make)) {
+        for (int i = 0; i < initialSize; ++i)
+            if (TValue* v = Grow()) inactive_.push_back(v);
+    }
+
+    TValue* Spawn(P... params) {
+        TValue* v = nullptr;
+        while (!v && !inactive_.empty()) {
+            v = inactive_.back();
+            inactive_.pop_back();
+            if (!Object::IsAlive(ids_[v])) v = nullptr; // destroyed behind the pool's back
+        }
+        if (!v) v = Grow();
+        if (!v) return nullptr;
+        out_[v] = true;
+        ++active_;
+        v->gameObject().SetActive(true);
+        v->OnSpawned(params..., this);
+        return v;
+    }
+
+    void Despawn(Component* item) override {
+        auto* v = dynamic_cast<TValue*>(item);
+        auto it = v ? out_.find(v) : out_.end();
+        if (it == out_.end() || !it->second) return;
+        it->second = false;
+        --active_;
+        v->OnDespawned();
+        v->gameObject().SetActive(false);
+        inactive_.push_back(v);
+    }
+
+    int NumActive() const override { return active_; }
+    int NumInactive() const override { return static_cast<int>(inactive_.size()); }
+
+private:
+    TValue* Grow() {
+        TValue* v = make_();
+        if (v) {
+            out_[v] = false;
+            ids_[v] = v->id();
+        }
+        return v;
+    }
+    Make make_;
+    std::vector<TValue*> inactive_;
+    std::unordered_map<TValue*, bool> out_;
+    std::unordered_map<TValue*, ObjectId> ids_;
+    int active_ = 0;
+};
+
+// Base of a module's factory type; Create hands out an instance from the pool it is bound to.
+template <class TValue, class... P>
+class PlaceholderFactory {
+public:
+    using Value = TValue;
+    using Pool = MemoryPool<TValue, P...>;
+    virtual ~PlaceholderFactory() = default;
+    TValue* Create(P... params) { return pool_ ? pool_->Spawn(params...) : nullptr; }
+    Pool* pool() const { return pool_; }
+    void SetPool(Pool* pool) { pool_ = pool; }
+
+private:
+    Pool* pool_ = nullptr;
+};
+
+namespace detail {
+template <class TValue, class... P>
+MemoryPool<TValue, P...>* PoolTypeOf(PlaceholderFactory<TValue, P...>*);
+}
+
+// Binds TFactory (under id) in container, backed by a pool of `size` instances of prefab placed
+// under `parent`. Each instance is the prefab's root component of the factory's value type.
+template <class TFactory>
+TFactory& BindFactoryPool(Container& container, std::string_view id, int size, const Prefab& prefab,
+                          Transform* parent) {
+    using PoolT = std::remove_pointer_t<decltype(detail::PoolTypeOf(static_cast<TFactory*>(nullptr)))>;
+    using TValue = typename TFactory::Value;
+    auto make = [&container, prefab, parent]() -> TValue* {
+        IInstantiator* inst = container.instantiator();
+        if (!inst || !prefab) {
+            Log::Error("pool of " + DemangledName(typeid(TValue)) + ": no template to instantiate");
+            return nullptr;
+        }
+        GameObject* go = inst->Instantiate(prefab, parent, container, false);
+        if (!go) return nullptr;
+        auto* v = go->GetComponent<TValue>();
+        if (!v) Log::Error("template '" + prefab.path() + "' has no " + DemangledName(typeid(TValue)) + " on its root");
+        return v;
+    };
+    auto& pool = container.Own<PoolT>(make, size);
+    auto& factory = container.Own<TFactory>();
+    factory.SetPool(&pool);
+    container.Bind<TFactory>(id).FromInstance(&factory);
+    return factory;
+}
+
+} // namespace eng

@@ -1,0 +1,55 @@
+#pragma once
+// The assets folder: scenes, templates and the build list. Every path from a file or a command line
+// is checked to stay inside it.
+#include "platform/scene/Prefab.h"
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// A scene or template file that cannot be used; the message names the file, the object and the field.
+class SceneFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PrefabData {
+    std::string name; // as referenced, e.g. "player/blob"
+    std::string file; // path relative to the assets folder
+    nlohmann::json root;
+};
+
+class Assets {
+public:
+    explicit Assets(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return root_; }
+    // The file for a relative asset path, or an error text when it would leave the assets folder.
+    std::filesystem::path Resolve(std::string_view relative) const;
+    nlohmann::json ReadJson(std::string_view relative) const;
+
+    // "player/blob" -> templates/player/blob.json, parsed once.
+    Prefab LoadTemplate(std::string_view name);
+
+    // The scenes of the build, index 0 first, from build.json.
+    const std::vector<std::string>& buildList();
+    int BuildIndexOf(std::string_view sceneName);
+    static std::string SceneFile(std::string_view sceneName) { return "scenes/" + std::string(sceneName) + ".json"; }
+
+private:
+    std::filesystem::path root_;
+    std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> templates_;
+    std::vector<std::string> build_;
+    bool buildLoaded_ = false;
+};
+
+// Whether an asset name is a plain relative path: letters, digits, '_', '-', '.', '/', and no
+// empty, "." or ".." part.
+bool IsSafeAssetName(std::string_view name);
+
+} // namespace eng

@@ -1,0 +1,98 @@
+#include "platform/scene/GameObject.h"
+
+#include "platform/scene/Scene.h"
+#include "platform/scene/World.h"
+#include "platform/services/Log.h"
+
+namespace eng {
+
+GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene) {
+    SetName(std::move(name));
+    auto t = MakeComponent<Transform>();
+    t->gameObject_ = this;
+    transform_ = t.get();
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() {
+    // Components go in reverse order of addition; the transform (first) goes last.
+    while (!components_.empty()) components_.pop_back();
+}
+
+GameObject* GameObject::parentObject() const {
+    Transform* p = transform_->parent();
+    return p ? &p->gameObject() : nullptr;
+}
+
+void GameObject::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Log::Error("layer " + std::to_string(layer) + " is outside 0..31 on '" + name() + "'");
+        return;
+    }
+    layer_ = layer;
+}
+
+Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
+    if (!component) return nullptr;
+    Component* c = component.get();
+    c->gameObject_ = this;
+    components_.push_back(std::move(component));
+    if (live_ && activeInHierarchy_) {
+        World& world = scene_->world();
+        c->awoken_ = true;
+        World::Guard(*c, "Awake", [&] { c->Awake(); });
+        if (c->enabled_ && activeInHierarchy_ && !c->live_ && !c->destroying_) world.ComponentActivated(*c);
+    }
+    return c;
+}
+
+void GameObject::SetActive(bool value) {
+    if (activeSelf_ == value) return;
+    activeSelf_ = value;
+    UpdateActiveInHierarchy(parentObject() ? parentObject()->activeInHierarchy_ : true);
+}
+
+void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    if (now == activeInHierarchy_) return;
+    // Flags first over the whole subtree, so hooks see a consistent hierarchy.
+    std::vector<GameObject*> changed;
+    struct Walker {
+        static void Go(GameObject& g, bool parentActive, std::vector<GameObject*>& out) {
+            const bool state = parentActive && g.activeSelf_;
+            if (state == g.activeInHierarchy_) return;
+            g.activeInHierarchy_ = state;
+            out.push_back(&g);
+            for (Transform* c : g.transform_->children()) Go(c->gameObject(), state, out);
+        }
+    };
+    Walker::Go(*this, parentActive, changed);
+    if (!live_) return;
+    World& world = scene_->world();
+    for (GameObject* g : changed) {
+        if (g->destroying_) continue;
+        if (now) {
+            if (g->activeInHierarchy_) world.AwakeAndEnable(*g);
+        } else {
+            for (size_t i = 0; i < g->components_.size(); ++i) {
+                Component* c = g->components_[i].get();
+                if (c->live_) world.ComponentDeactivated(*c);
+            }
+            for (size_t i = 0; i < g->components_.size(); ++i)
+                for (auto& f : world.onDeactivated) f(*g->components_[i]);
+        }
+    }
+}
+
+} // namespace eng
+
+#include "platform/scene/Prefab.h"
+
+namespace eng {
+Prefab Prefab::FromObject(GameObject* source) {
+    Prefab p;
+    p.source_ = source;
+    if (source) p.path_ = source->name();
+    return p;
+}
+} // namespace eng

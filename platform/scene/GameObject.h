@@ -1,0 +1,136 @@
+#pragma once
+// A named node of the scene that carries a transform and components. The scene owns it.
+#include "platform/scene/Component.h"
+#include "platform/scene/Transform.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Scene;
+
+// Something another module hangs on an object (the container of a context root); owned by it.
+class Attachment {
+public:
+    virtual ~Attachment() = default;
+};
+
+class GameObject final : public Object {
+public:
+    ~GameObject() override;
+
+    Transform& transform() const { return *transform_; }
+    Scene& scene() const { return *scene_; }
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    // Activation runs OnEnable/OnDisable on the subtree's enabled components at once.
+    void SetActive(bool value);
+
+    template <class T>
+    T* AddComponent() {
+        auto c = MakeComponent<T>();
+        T* raw = c.get();
+        AddComponent(std::move(c));
+        return raw;
+    }
+    // Takes ownership; on a live object the component is awoken (and enabled) at once.
+    Component* AddComponent(std::unique_ptr<Component> component);
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+    }
+    // Depth-first, this object first. Inactive objects are skipped unless includeInactive.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_->children())
+            if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren(out, includeInactive);
+        return out;
+    }
+    // This object first, then its ancestors.
+    template <class T>
+    T* GetComponentInParent(bool includeInactive = false) const {
+        for (const GameObject* go = this; go; go = go->parentObject()) {
+            if (!includeInactive && !go->activeInHierarchy_) continue;
+            if (auto* t = go->GetComponent<T>()) return t;
+        }
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    GameObject* parentObject() const;
+
+    // Whether the lifecycle has started for this object (false while a scene file is being built).
+    bool live() const { return live_; }
+    bool destroying() const { return destroying_; }
+
+    Attachment* attachment() const { return attachment_.get(); }
+    void SetAttachment(std::unique_ptr<Attachment> a) { attachment_ = std::move(a); }
+    // Set by scene files for objects that open their own container context.
+    bool isContextRoot = false;
+
+private:
+    friend class Scene;
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    explicit GameObject(Scene& scene, std::string name);
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        GetComponents(out);
+        for (Transform* child : transform_->children())
+            child->gameObject().CollectInChildren(out, includeInactive);
+    }
+    void UpdateActiveInHierarchy(bool parentActive);
+
+    Scene* scene_;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool live_ = false;
+    bool destroying_ = false;
+    size_t sceneIndex_ = 0;
+    std::unique_ptr<Attachment> attachment_;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_->GetComponentInChildren<T>(includeInactive);
+}
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+    return gameObject_->GetComponentInParent<T>(includeInactive);
+}
+
+} // namespace eng

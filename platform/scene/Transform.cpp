@@ -1,0 +1,202 @@
+#include "platform/scene/Transform.h"
+
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/services/Log.h"
+
+#include <algorithm>
+
+namespace eng {
+
+Transform::~Transform() = default;
+
+void Transform::MarkDirty() {
+    // Always walk the whole subtree: consumers clear hasChanged independently of the cache.
+    dirty_ = true;
+    hasChanged = true;
+    ++version_;
+    for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::SetLocalPosition(const Vector3& v) {
+    localPosition_ = v;
+    MarkDirty();
+}
+
+void Transform::SetLocalRotation(const Quaternion& q) {
+    localRotation_ = q.normalized();
+    MarkDirty();
+}
+
+void Transform::SetLocalScale(const Vector3& v) {
+    localScale_ = v;
+    MarkDirty();
+}
+
+const Matrix4x4& Transform::localToWorldMatrix() const {
+    if (dirty_) {
+        Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+        if (parent_) {
+            localToWorld_ = parent_->localToWorldMatrix() * local;
+            worldRotation_ = parent_->rotation() * localRotation_;
+        } else {
+            localToWorld_ = local;
+            worldRotation_ = localRotation_;
+        }
+        dirty_ = false;
+    }
+    return localToWorld_;
+}
+
+Vector3 Transform::position() const { return localToWorldMatrix().GetPosition(); }
+
+void Transform::SetPosition(const Vector3& v) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(v) : v;
+    MarkDirty();
+}
+
+Quaternion Transform::rotation() const {
+    localToWorldMatrix();
+    return worldRotation_;
+}
+
+void Transform::SetRotation(const Quaternion& q) {
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q).normalized();
+    MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& rot) {
+    SetRotation(rot);
+    SetPosition(pos);
+}
+
+Vector3 Transform::lossyScale() const {
+    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    return worldToLocalMatrix().MultiplyPoint3x4(p);
+}
+
+Vector3 Transform::InverseTransformVector(const Vector3& v) const {
+    return worldToLocalMatrix().MultiplyVector(v);
+}
+
+void Transform::Translate(const Vector3& delta, Space space) {
+    SetPosition(position() + (space == Space::Self ? TransformDirection(delta) : delta));
+}
+
+void Transform::Rotate(const Vector3& eulerDegrees, Space space) {
+    Quaternion r = Quaternion::Euler(eulerDegrees);
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * r);
+    else
+        SetRotation(r * rotation());
+}
+
+void Transform::LookAt(const Vector3& worldPoint, const Vector3& worldUp) {
+    Vector3 dir = worldPoint - position();
+    if (dir.sqrMagnitude() < 1e-12f) return;
+    SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    const auto& siblings = parent_ ? parent_->children_ : gameObject().scene().rootTransforms();
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    return it == siblings.end() ? 0 : static_cast<int>(it - siblings.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    auto& siblings = parent_ ? parent_->children_ : gameObject().scene().roots_;
+    auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it == siblings.end()) return;
+    siblings.erase(it);
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()));
+    siblings.insert(siblings.begin() + index, this);
+}
+
+void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(1u << 30)); }
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &ancestor) return true;
+    return false;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* t = this;
+    while (!path.empty() && t) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        const Transform* next = nullptr;
+        for (Transform* c : t->children_)
+            if (c->gameObject().name() == part) {
+                next = c;
+                break;
+            }
+        t = next;
+    }
+    return const_cast<Transform*>(t);
+}
+
+void Transform::DetachFromParent() {
+    if (parent_) {
+        auto& s = parent_->children_;
+        s.erase(std::remove(s.begin(), s.end(), this), s.end());
+        parent_ = nullptr;
+    } else {
+        gameObject().scene().RemoveRoot(this);
+    }
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->IsChildOf(*this)) {
+        Log::Error("SetParent: '" + gameObject().name() + "' cannot become a child of its own descendant");
+        return;
+    }
+    Vector3 worldPos = position();
+    Quaternion worldRot = rotation();
+    Vector3 worldScale = lossyScale();
+
+    GameObject& go = gameObject();
+    if (newParent && &newParent->gameObject().scene() != &go.scene())
+        Scene::MoveSubtree(go, newParent->gameObject().scene());
+    DetachFromParent();
+    parent_ = newParent;
+    if (newParent)
+        newParent->children_.push_back(this);
+    else
+        go.scene().AddRoot(this);
+
+    if (worldPositionStays) {
+        if (parent_) {
+            Vector3 ps = parent_->lossyScale();
+            auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
+            localScale_ = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
+            localRotation_ = (Quaternion::Inverse(parent_->rotation()) * worldRot).normalized();
+            localPosition_ = parent_->InverseTransformPoint(worldPos);
+        } else {
+            localScale_ = worldScale;
+            localRotation_ = worldRot;
+            localPosition_ = worldPos;
+        }
+    }
+    MarkDirty();
+    go.UpdateActiveInHierarchy(parent_ ? parent_->gameObject().activeInHierarchy() : true);
+}
+
+} // namespace eng

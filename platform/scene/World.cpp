@@ -1,0 +1,360 @@
+#include "platform/scene/World.h"
+
+#include "platform/services/Log.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace eng {
+namespace {
+World* g_current = nullptr;
+constexpr size_t kNotListed = SIZE_MAX;
+constexpr size_t kPending = SIZE_MAX - 1;
+
+void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
+    out.push_back(&go);
+    for (Transform* c : go.transform().children()) CollectSubtree(c->gameObject(), out);
+}
+} // namespace
+
+World::World()
+    : persistent_(std::make_unique<Scene>(*this, "Persistent", -1)),
+      active_(std::make_unique<Scene>(*this, "Untitled", -1)), previous_(g_current) {
+    g_current = this;
+}
+
+World::~World() {
+    UnloadActiveScene();
+    std::vector<GameObject*> roots = persistent_->GetRootGameObjects();
+    if (!roots.empty()) {
+        for (GameObject* r : roots) Destroy(r);
+        EndOfFrame();
+    }
+    if (g_current == this) g_current = previous_;
+}
+
+World& World::Current() {
+    if (!g_current) throw std::logic_error("no world is running");
+    return *g_current;
+}
+
+World* World::TryCurrent() { return g_current; }
+
+Scene& World::ResetActiveScene(std::string name, int buildIndex) {
+    active_ = std::make_unique<Scene>(*this, std::move(name), buildIndex);
+    return *active_;
+}
+
+std::unique_ptr<Scene> World::NewScene(std::string name, int buildIndex) {
+    return std::make_unique<Scene>(*this, std::move(name), buildIndex);
+}
+
+void World::ActivateScene(std::unique_ptr<Scene> scene) {
+    if (scene) active_ = std::move(scene);
+}
+
+void World::UnloadActiveScene() {
+    for (GameObject* r : active_->GetRootGameObjects()) DestroyNow(r);
+    // Objects destroyed from OnDestroy hooks of the scene's own objects are gone with it.
+    destroyQueue_.clear();
+    active_->SetContext(nullptr);
+}
+
+void World::DontDestroyOnLoad(GameObject& go) {
+    GameObject* root = &go.transform().root().gameObject();
+    Scene::MoveSubtree(*root, *persistent_);
+}
+
+void World::StartLifecycle(const std::vector<GameObject*>& roots) {
+    std::vector<GameObject*> all;
+    for (GameObject* r : roots) CollectSubtree(*r, all);
+    for (GameObject* g : all) g->live_ = true;
+    for (GameObject* g : all)
+        if (!g->destroying_ && g->activeInHierarchy()) AwakeAndEnable(*g);
+}
+
+void World::DiscardUnstarted(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots) {
+        std::vector<GameObject*> all;
+        CollectSubtree(*r, all);
+        r->transform().DetachFromParent();
+        r->transform_->parent_ = nullptr;
+        Scene& scene = r->scene();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            (*it)->transform().children_.clear();
+            (*it)->transform_->parent_ = nullptr;
+            scene.Remove(*it);
+        }
+    }
+}
+
+void World::AwakeAndEnable(GameObject& go) {
+    for (size_t i = 0; i < go.components_.size(); ++i) {
+        Component* c = go.components_[i].get();
+        if (c->destroying_) continue;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            Guard(*c, "Awake", [&] { c->Awake(); });
+        }
+        if (!go.activeInHierarchy()) return; // Awake deactivated its own object
+        if (c->enabled_ && !c->live_ && !c->destroying_) ComponentActivated(*c);
+    }
+}
+
+void World::ComponentActivated(Component& c) {
+    c.live_ = true;
+    Guard(c, "OnEnable", [&] { c.OnEnable(); });
+    if (!c.live_) return; // disabled itself in OnEnable
+    if (!c.started_) {
+        if (!c.queuedStart_) {
+            c.queuedStart_ = true;
+            pendingStart_.push_back(&c);
+        }
+        return;
+    }
+    update_.Add(&c, 0);
+    fixed_.Add(&c, 1);
+    late_.Add(&c, 2);
+}
+
+void World::ComponentDeactivated(Component& c) {
+    c.live_ = false;
+    update_.Remove(&c, 0);
+    fixed_.Remove(&c, 1);
+    late_.Remove(&c, 2);
+    Guard(c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void World::HookList::Add(Component* c, int slotIndex) {
+    if (!(c->hookMask() & bit)) return;
+    size_t& slot = c->updateSlot_[slotIndex];
+    if (slot != kNotListed) return;
+    if (iterating) {
+        slot = kPending;
+        pending.push_back(c);
+        return;
+    }
+    Flush(slotIndex);
+    auto pos = std::upper_bound(items.begin(), items.end(), c->executionOrder(),
+                                [](int order, Component* x) { return order < x->executionOrder(); });
+    size_t at = static_cast<size_t>(pos - items.begin());
+    items.insert(pos, c);
+    for (size_t i = at; i < items.size(); ++i) items[i]->updateSlot_[slotIndex] = i;
+}
+
+void World::HookList::Remove(Component* c, int slotIndex) {
+    size_t& slot = c->updateSlot_[slotIndex];
+    if (slot == kNotListed) return;
+    if (slot == kPending) {
+        pending.erase(std::remove(pending.begin(), pending.end(), c), pending.end());
+    } else {
+        items[slot] = nullptr;
+        holes = true;
+    }
+    slot = kNotListed;
+    if (!iterating) Flush(slotIndex);
+}
+
+void World::HookList::Flush(int slotIndex) {
+    if (holes) {
+        items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+        for (size_t i = 0; i < items.size(); ++i) items[i]->updateSlot_[slotIndex] = i;
+        holes = false;
+    }
+    if (!pending.empty()) {
+        std::vector<Component*> add;
+        add.swap(pending);
+        for (Component* c : add) {
+            c->updateSlot_[slotIndex] = kNotListed;
+            Add(c, slotIndex);
+        }
+    }
+}
+
+template <class F>
+void World::RunHook(HookList& list, int slotIndex, const char* name, F&& call) {
+    ++list.iterating;
+    const size_t n = list.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list.items[i];
+        if (c) Guard(*c, name, [&] { call(c); });
+    }
+    --list.iterating;
+    if (!list.iterating) list.Flush(slotIndex);
+}
+
+void World::RunPendingStarts() {
+    while (!pendingStart_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingStart_);
+        for (Component* c : batch) {
+            if (!c) continue;
+            c->queuedStart_ = false;
+            if (!c->live_ || c->started_) continue;
+            c->started_ = true;
+            Guard(*c, "Start", [&] { c->Start(); });
+            if (!c->live_) continue;
+            update_.Add(c, 0);
+            fixed_.Add(c, 1);
+            late_.Add(c, 2);
+        }
+    }
+}
+
+void World::RunFixedUpdate() {
+    time_.inFixedTimeStep = true;
+    RunHook(fixed_, 1, "FixedUpdate", [](Component* c) { c->FixedUpdate(); });
+    time_.inFixedTimeStep = false;
+}
+
+void World::RunUpdate() {
+    RunHook(update_, 0, "Update", [](Component* c) { c->Update(); });
+}
+
+void World::RunLateUpdate() {
+    RunHook(late_, 2, "LateUpdate", [](Component* c) { c->LateUpdate(); });
+}
+
+void World::Destroy(Object* object, float delay) {
+    if (!object) return;
+    if (delay > 0)
+        delayed_.push_back({object->id(), delay});
+    else
+        destroyQueue_.push_back(object->id());
+}
+
+void World::DestroyImmediate(GameObject* go) {
+    if (go) DestroyNow(go);
+}
+
+void World::EndOfFrame() {
+    const float dt = time_.deltaTime;
+    for (size_t i = 0; i < delayed_.size();) {
+        delayed_[i].remaining -= dt;
+        if (delayed_[i].remaining <= 0) {
+            destroyQueue_.push_back(delayed_[i].id);
+            delayed_[i] = delayed_.back();
+            delayed_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroy hooks may destroy more; those go in the same frame.
+    for (size_t guard = 0; !destroyQueue_.empty() && guard < 64; ++guard) {
+        std::vector<ObjectId> queue;
+        queue.swap(destroyQueue_);
+        for (ObjectId id : queue) {
+            Object* o = Object::Resolve(id);
+            if (auto* go = dynamic_cast<GameObject*>(o))
+                DestroyNow(go);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                DestroyComponentNow(c);
+        }
+    }
+}
+
+void World::NotifyDestroyed(Object& o) {
+    for (auto& f : onDestroyed) f(o);
+}
+
+void World::DestroyNow(GameObject* root) {
+    if (root->destroying_) return;
+    std::vector<GameObject*> all;
+    CollectSubtree(*root, all);
+    for (GameObject* g : all) g->destroying_ = true;
+    for (GameObject* g : all)
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            if (c->live_) ComponentDeactivated(*c);
+        }
+    for (GameObject* g : all)
+        for (size_t i = 0; i < g->components_.size(); ++i) {
+            Component* c = g->components_[i].get();
+            c->destroying_ = true;
+            if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+        }
+    for (GameObject* g : all) {
+        for (auto& c : g->components_) {
+            NotifyDestroyed(*c);
+            if (c->queuedStart_) std::replace(pendingStart_.begin(), pendingStart_.end(), c.get(), (Component*)nullptr);
+        }
+        NotifyDestroyed(*g);
+    }
+    root->transform().DetachFromParent();
+    Scene& scene = root->scene();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        (*it)->transform_->children_.clear();
+        (*it)->transform_->parent_ = nullptr;
+        scene.Remove(*it);
+    }
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (c->destroying_) return;
+    if (dynamic_cast<Transform*>(c)) {
+        Log::Error("a transform cannot be destroyed on its own; destroy its object ('" + c->gameObject().name() + "')");
+        return;
+    }
+    if (c->live_) ComponentDeactivated(*c);
+    c->destroying_ = true;
+    if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+    NotifyDestroyed(*c);
+    if (c->queuedStart_) std::replace(pendingStart_.begin(), pendingStart_.end(), c, (Component*)nullptr);
+    auto& list = c->gameObject_->components_;
+    auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
+    if (it != list.end()) list.erase(it);
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    ForEachSceneObject([&](GameObject& go) {
+        if (!found && go.activeInHierarchy() && go.CompareTag(tag)) found = &go;
+    });
+    return found;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag, bool includeInactive) const {
+    std::vector<GameObject*> out;
+    ForEachSceneObject([&](GameObject& go) {
+        if ((includeInactive || go.activeInHierarchy()) && go.CompareTag(tag)) out.push_back(&go);
+    });
+    return out;
+}
+
+GameObject* World::Find(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    for (Scene* s : {active_.get(), persistent_.get()})
+        for (Transform* root : s->rootTransforms()) {
+            if (root->gameObject().name() != head) continue;
+            Transform* t = rest.empty() ? root : root->Find(rest);
+            if (t && t->gameObject().activeInHierarchy()) return &t->gameObject();
+        }
+    return nullptr;
+}
+
+void World::ReportException(Component& c, const char* hook, const char* what) {
+    std::string obj = c.gameObject_ ? c.gameObject_->name() : std::string("?");
+    Log::Error("exception in " + std::string(hook) + " of a component on '" + obj + "': " + what);
+}
+
+// Time reads the running world.
+float Time::deltaTime() {
+    const auto& t = World::Current().time();
+    return t.inFixedTimeStep ? t.fixedDeltaTime : t.deltaTime;
+}
+float Time::unscaledDeltaTime() { return World::Current().time().unscaledDeltaTime; }
+float Time::time() {
+    const auto& t = World::Current().time();
+    return t.inFixedTimeStep ? t.fixedTime : t.time;
+}
+float Time::unscaledTime() { return World::Current().time().unscaledTime; }
+float Time::fixedTime() { return World::Current().time().fixedTime; }
+float Time::fixedDeltaTime() { return World::Current().time().fixedDeltaTime; }
+float Time::timeScale() { return World::Current().time().timeScale; }
+void Time::SetTimeScale(float scale) { World::Current().time().timeScale = scale < 0 ? 0 : scale; }
+int64_t Time::frameCount() { return World::Current().time().frameCount; }
+bool Time::inFixedTimeStep() { return World::Current().time().inFixedTimeStep; }
+
+} // namespace eng
