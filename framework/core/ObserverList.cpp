@@ -1,0 +1,46 @@
+#include "framework/core/ObserverHandleManager.h"
+
+#include <algorithm>
+
+namespace Groundwork {
+
+void ObserverHandle::Dispose() {
+    // Remove clears List; `this` may be gone once it returns.
+    if (IObserverList<>* list = List) list->Remove(*this);
+}
+
+ObserverHandleManager& ObserverHandleManager::operator=(ObserverHandleManager&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        handles = std::move(other.handles);
+        other.handles.clear();
+    }
+    return *this;
+}
+
+void ObserverHandleManager::Unobserve(const ObserverHandlePtr& handle) {
+    if (!handle) return;
+    // Keep the handle alive: `handle` may be one of our own records, erased below.
+    const ObserverHandlePtr keep = handle;
+    keep->Dispose();
+    const auto it = std::find(handles.begin(), handles.end(), keep);
+    if (it != handles.end()) handles.erase(it);
+}
+
+void ObserverHandleManager::Clear() {
+    // Disposing never calls back into the manager, so the records stay put while we walk them.
+    for (const ObserverHandlePtr& handle : handles) handle->Dispose();
+    handles.clear();
+}
+
+ObserverHandlePtr ObserverHandleManager::Alloc() {
+    auto handle = std::make_shared<ObserverHandle>();
+    handles.push_back(handle);
+    return handle;
+}
+
+void ObserverHandleManager::Add(ObserverHandlePtr handle) {
+    if (handle) handles.push_back(std::move(handle));
+}
+
+} // namespace Groundwork
