@@ -11,10 +11,10 @@ namespace Groundwork {
 
 namespace {
 
-// Record types, binary member types and primitive types of the stream.
+// Record types, binary member types and primitive types of the stream. Class records without member
+// types (2 and 3) are never written with the serialiser's default settings and are refused.
 namespace rt {
-constexpr std::uint8_t Header = 0, ClassWithId = 1, SystemClassWithMembers = 2, ClassWithMembers = 3,
-                       SystemClassWithMembersAndTypes = 4, ClassWithMembersAndTypes = 5, ObjectString = 6,
+constexpr std::uint8_t Header = 0, ClassWithId = 1, SystemClassWithMembersAndTypes = 4, ClassWithMembersAndTypes = 5, ObjectString = 6,
                        BinaryArray = 7, MemberPrimitiveTyped = 8, MemberReference = 9, ObjectNull = 10,
                        MessageEnd = 11, BinaryLibrary = 12, ObjectNullMultiple256 = 13, ObjectNullMultiple = 14,
                        ArraySinglePrimitive = 15, ArraySingleObject = 16, ArraySingleString = 17;
