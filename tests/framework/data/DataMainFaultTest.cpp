@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <memory>
 
@@ -58,6 +60,7 @@ struct StopCase {
     int stopAt;
     bool midWrite;
     Want want;
+    friend void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainStoppedWriter : public ::testing::TestWithParam<StopCase> {};
@@ -158,6 +161,7 @@ struct FileSet {
     const char* name;
     int main, fresh, old; // 0 missing, 1 zero bytes, 2 other object, 3..5 files a, b, c
     DataMainSource want;
+    friend void PrintTo(const FileSet& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainFileSets : public DataMainDamagedFiles, public ::testing::WithParamInterface<FileSet> {};

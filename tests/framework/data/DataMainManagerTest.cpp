@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <memory>
 #include <functional>
@@ -95,6 +97,7 @@ struct IgnoredCall {
     bool plus;
     DataMainPeremen key;
     DataMainValue value;
+    friend void PrintTo(const IgnoredCall& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainIgnoredTest : public DataMainManagerTest, public ::testing::WithParamInterface<IgnoredCall> {};
@@ -144,6 +147,7 @@ struct StoredCase {
     DataMainPeremen key;
     DataMainST stored;
     DataMainValue expected;
+    friend void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainStoredTest : public ::testing::TestWithParam<StoredCase> {};
@@ -189,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FailingSave {
     const char* name;
     void (*arrange)(const TempDir& dir);
+    friend void PrintTo(const FailingSave& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainFailingSaveTest : public DataMainManagerTest, public ::testing::WithParamInterface<FailingSave> {};

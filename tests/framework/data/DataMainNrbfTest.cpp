@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -40,6 +42,7 @@ TEST(DataMainTable, CountsChangesAndGrowsBucketsLikeTheHashTable) {
 struct RoundTrip {
     const char* name;
     DataMainTable table;
+    friend void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainNrbfRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -101,6 +104,7 @@ struct Rejected {
     const char* name;
     Bytes bytes;
     const char* why; // part of the error, so each case fails for its own reason
+    friend void PrintTo(const Rejected& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainNrbfRejects : public ::testing::TestWithParam<Rejected> {};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <bit>
 #include <cstdio>
 
@@ -101,6 +103,7 @@ struct PeerCase {
     bool classST;                 // the serialiser writes ST values by reference
     std::vector<std::string> ops; // see DataMainPeer.cs
     bool sameBytes;               // our writer gives the peer's bytes back
+    friend void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DataMainMonoPeerFiles : public DataMainMonoPeer, public ::testing::WithParamInterface<PeerCase> {};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 
 namespace Groundwork {
@@ -58,6 +60,7 @@ struct Refused {
     std::vector<std::string> args; // after DIR
     int status;
     const char* message;
+    friend void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 };
 
 class SaveAppRefuses : public ::testing::TestWithParam<Refused> {};
