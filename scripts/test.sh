@@ -9,6 +9,10 @@ if [ "${CI:-}" = "true" ]; then werror=ON; fi
 jobs=$(nproc)
 
 status=0
+# Fuzzing first, so the run ends with CTest's summary.
+echo "=== fuzzing the save-file parser ==="
+scripts/fuzz.sh || status=1
+
 for preset in default asan; do
   echo "=== preset ${preset} ==="
   cmake --preset "$preset" -DGW_WERROR="$werror" >/dev/null

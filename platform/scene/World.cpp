@@ -24,13 +24,15 @@ World::World()
 }
 
 World::~World() {
-    UnloadActiveScene();
-    std::vector<GameObject*> roots = persistent_->GetRootGameObjects();
-    if (!roots.empty()) {
-        for (GameObject* r : roots) Destroy(r);
-        EndOfFrame();
-    }
+    DestroyEverything();
     if (g_current == this) g_current = previous_;
+}
+
+void World::DestroyEverything() {
+    UnloadActiveScene();
+    for (GameObject* r : persistent_->GetRootGameObjects()) DestroyNow(r);
+    destroyQueue_.clear();
+    delayed_.clear();
 }
 
 World& World::Current() {

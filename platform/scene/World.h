@@ -35,6 +35,8 @@ public:
     // Destroys every object of the active scene at once (disable and destroy hooks run).
     void UnloadActiveScene();
     void DontDestroyOnLoad(GameObject& go);
+    // Destroys every object of both scenes at once, hooks included (the engine's shutdown).
+    void DestroyEverything();
 
     // Makes not-yet-live objects live: Awake/OnEnable object by object in hierarchy order over all
     // given roots, then queues Start. Roots are walked with their subtrees.
