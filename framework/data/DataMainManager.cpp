@@ -1,6 +1,7 @@
 #include "framework/data/DataMainManager.h"
 
 #include "framework/data/DataMainNrbf.h"
+#include "platform/app/Engine.h"
 
 #include <stdexcept>
 
@@ -91,6 +92,12 @@ void DataMainManager::Save() {
     files_->SyncFolder(persistentDataPath_);
 }
 
+void DataMainManager::Awake() {
+    if (persistentDataPath_.empty())
+        if (auto* engine = eng::Engine::TryCurrent()) persistentDataPath_ = engine->persistentDataPath().string();
+    Load();
+}
+
 void DataMainManager::Load() {
     loadNotes_.clear();
     if (!persistentDataPath_.empty()) {
@@ -115,4 +122,8 @@ void DataMainManager::Load() {
     loadedFrom_ = DataMainSource::Defaults;
 }
 
+} // namespace Groundwork
+
+namespace Groundwork {
+void RegisterDataComponents(eng::ComponentRegistry& registry) { registry.Register<DataMainManager>("DataMainManager"); }
 } // namespace Groundwork

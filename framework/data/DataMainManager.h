@@ -1,6 +1,8 @@
 #pragma once
 // The saved data store: typed values with defaults and check codes, change events, and the
 // three-file save protocol in the persistent-data folder.
+#include "framework/core/AbstractBehaviour.h"
+#include "platform/io/ComponentRegistry.h"
 #include "framework/core/ObserverList.h"
 #include "framework/data/DataMain.h"
 #include "framework/data/DataMainFiles.h"
@@ -37,7 +39,7 @@ public:
 // Which file the last Load took its table from.
 enum class DataMainSource { None = 0, Main = 10, New = 20, Old = 30, Defaults = 40 };
 
-class DataMainManager : public IDataMainManager {
+class DataMainManager : public AbstractService<IDataMainManager>, public IDataMainManager {
 public:
     using ST = DataMainST;
 
@@ -62,6 +64,9 @@ public:
     // Replaces the table with the first readable file of main, new, old, or an empty one. Never
     // fails; the component's created hook calls it once.
     void Load();
+    // Created hook: takes the engine's persistent-data folder unless one was set, then loads, so
+    // every value is in place before any start hook reads it.
+    void Awake() override;
     DataMainSource LoadedFrom() const { return loadedFrom_; }
     // One line per file the last Load passed over, saying why ("missing", "not a table: ...").
     const std::vector<std::string>& LoadNotes() const { return loadNotes_; }
@@ -79,5 +84,8 @@ private:
     DataMainSource loadedFrom_ = DataMainSource::None;
     std::vector<std::string> loadNotes_;
 };
+
+// Registers the store's component type (idempotent).
+void RegisterDataComponents(eng::ComponentRegistry& registry);
 
 } // namespace Groundwork
