@@ -1,0 +1,7 @@
+#include "platform/render/Camera.h"
+
+namespace eng {
+
+void RegisterRenderComponents(ComponentRegistry& registry) { registry.Register<Camera>("Camera"); }
+
+} // namespace eng
