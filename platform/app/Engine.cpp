@@ -9,6 +9,14 @@ namespace eng {
 namespace {
 Engine* g_engine = nullptr;
 
+// One message per failure: to the caller when it asked for it, else to the log.
+void Report(const std::string& message, std::string* error) {
+    if (error)
+        *error = message;
+    else
+        Log::Error(message);
+}
+
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return std::filesystem::path(xdg) / "Groundwork" / "runner";
@@ -201,8 +209,7 @@ bool Engine::LoadSceneDocument(const nlohmann::json& doc, const std::string& fil
     try {
         scene = BuildSceneOffside(doc, file, name, -1, roots);
     } catch (const std::exception& e) {
-        Log::Error(e.what());
-        if (error) *error = e.what();
+        Report(e.what(), error);
         return false; // the half-built scene is dropped whole, without hooks
     }
     SwitchTo(std::move(scene), roots);
@@ -212,8 +219,7 @@ bool Engine::LoadSceneDocument(const nlohmann::json& doc, const std::string& fil
 bool Engine::LoadScene(int buildIndex, std::string* error) {
     std::string err;
     if (!CheckIndex(buildIndex, err)) {
-        Log::Error(err);
-        if (error) *error = err;
+        Report(err, error);
         return false;
     }
     const std::string& name = assets_.buildList()[static_cast<size_t>(buildIndex)];
@@ -223,8 +229,7 @@ bool Engine::LoadScene(int buildIndex, std::string* error) {
     try {
         scene = BuildSceneOffside(assets_.ReadJson(file), file, name, buildIndex, roots);
     } catch (const std::exception& e) {
-        Log::Error(e.what());
-        if (error) *error = e.what();
+        Report(e.what(), error);
         return false;
     }
     SwitchTo(std::move(scene), roots);
@@ -235,8 +240,7 @@ bool Engine::LoadScene(std::string_view name, std::string* error) {
     int index = -1;
     std::string err;
     if (!ResolveSceneName(name, index, err)) {
-        Log::Error(err);
-        if (error) *error = err;
+        Report(err, error);
         return false;
     }
     return LoadScene(index, error);

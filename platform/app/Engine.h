@@ -86,8 +86,8 @@ public:
     void Tick(float unscaledDelta);
 
     int sceneCountInBuildSettings();
-    // Loads at once, replacing the active scene. False with a message (also logged) on any error;
-    // the current scene then keeps running.
+    // Loads at once, replacing the active scene. False on any error, with one message: in *error
+    // when given, else in the log. The current scene then keeps running.
     bool LoadScene(int buildIndex, std::string* error = nullptr);
     bool LoadScene(std::string_view name, std::string* error = nullptr);
     // A scene document that is not in the build list (tests, tools).

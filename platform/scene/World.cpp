@@ -30,7 +30,7 @@ World::~World() {
 
 void World::DestroyEverything() {
     UnloadActiveScene();
-    for (GameObject* r : persistent_->GetRootGameObjects()) DestroyNow(r);
+    DestroyBatch(persistent_->GetRootGameObjects());
     destroyQueue_.clear();
     delayed_.clear();
 }
@@ -56,7 +56,7 @@ void World::ActivateScene(std::unique_ptr<Scene> scene) {
 }
 
 void World::UnloadActiveScene() {
-    for (GameObject* r : active_->GetRootGameObjects()) DestroyNow(r);
+    DestroyBatch(active_->GetRootGameObjects());
     // Objects destroyed from OnDestroy hooks of the scene's own objects are gone with it.
     destroyQueue_.clear();
     active_->SetContext(nullptr);
@@ -259,10 +259,18 @@ void World::NotifyDestroyed(Object& o) {
     for (auto& f : onDestroyed) f(o);
 }
 
-void World::DestroyNow(GameObject* root) {
-    if (root->destroying_) return;
+void World::DestroyNow(GameObject* root) { DestroyBatch({root}); }
+
+void World::DestroyBatch(const std::vector<GameObject*>& roots) {
+    // Every disable hook of the batch runs before any destroy hook, and every hook before any
+    // deletion, so hooks may still reach the other objects going with them.
     std::vector<GameObject*> all;
-    CollectSubtree(*root, all);
+    std::vector<GameObject*> batchRoots;
+    for (GameObject* root : roots) {
+        if (root->destroying_) continue;
+        batchRoots.push_back(root);
+        CollectSubtree(*root, all);
+    }
     for (GameObject* g : all) g->destroying_ = true;
     for (GameObject* g : all)
         for (size_t i = 0; i < g->components_.size(); ++i) {
@@ -282,12 +290,16 @@ void World::DestroyNow(GameObject* root) {
         }
         NotifyDestroyed(*g);
     }
-    root->transform().DetachFromParent();
-    Scene& scene = root->scene();
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        (*it)->transform_->children_.clear();
-        (*it)->transform_->parent_ = nullptr;
-        scene.Remove(*it);
+    for (GameObject* root : batchRoots) {
+        root->transform().DetachFromParent();
+        std::vector<GameObject*> subtree;
+        CollectSubtree(*root, subtree);
+        Scene& scene = root->scene();
+        for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+            (*it)->transform_->children_.clear();
+            (*it)->transform_->parent_ = nullptr;
+            scene.Remove(*it);
+        }
     }
 }
 

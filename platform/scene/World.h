@@ -120,6 +120,7 @@ private:
         persistent_->ForEachObject(f);
     }
     void DestroyNow(GameObject* go);
+    void DestroyBatch(const std::vector<GameObject*>& roots);
     void DestroyComponentNow(Component* c);
     void NotifyDestroyed(Object& o);
 

@@ -130,6 +130,14 @@ TEST_F(EngineTest, ComponentsAreInjectedFromTheirOwnContext) {
     EXPECT_EQ(greeting("Right/User"), "scene") << "a context without its own binding falls back to the scene";
 }
 
+TEST_F(EngineTest, UnloadRunsEveryDisableHookBeforeAnyObjectGoes) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Service", "components": [{"type": "Greeter", "text": "service"}]},
+                                         {"name": "User", "components": [{"type": "GreeterFarewell"}]}]})"));
+    ASSERT_TRUE(Load(*e, R"({"objects": []})"));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"farewell from service"}));
+}
+
 TEST_F(EngineTest, MissingBindingRefusesTheSceneAndKeepsTheCurrentOne) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Old", "components": [{"type": "Tracer", "label": "Old"}]}]})"));
@@ -230,7 +238,7 @@ TEST_P(BadSceneTest, IsRefusedWithOneMessageAndNothingHalfLoaded) {
     }
     EXPECT_FALSE(ok);
     for (const auto& m : GetParam().mentions) EXPECT_NE(err.find(m), std::string::npos) << err << "\nmissing: " << m;
-    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines().empty()) << "the message goes to the caller only";
     EXPECT_NE(e->world().Find("Old"), nullptr);
     EXPECT_TRUE(Trace().empty());
     EXPECT_EQ(Object::LiveCount(), before);
@@ -297,7 +305,9 @@ TEST_F(EngineTest, AsyncLoadReportsProgressOverFramesAndProjectObjectsSurvive) {
     auto bad = e->LoadSceneAsync(7);
     EXPECT_TRUE(bad->isDone());
     EXPECT_TRUE(bad->failed());
+    EXPECT_EQ(log.lines().size(), 1u);
     EXPECT_FALSE(e->LoadScene("../two"));
+    EXPECT_EQ(log.lines().size(), 2u);
     EXPECT_NE(e->world().Find("Two"), nullptr);
 }
 

@@ -59,6 +59,14 @@ public:
     void Inject(Injector& in) override { in(greeter); }
 };
 
+// Talks to its service while being disabled, as components leaving observer lists do.
+class GreeterFarewell : public Component {
+public:
+    IGreeter* greeter = nullptr;
+    void Inject(Injector& in) override { in(greeter); }
+    void OnDisable() override { Trace().push_back("farewell from " + greeter->Greeting()); }
+};
+
 class Holder : public Component {
 public:
     Ref<Tracer> tracer;
@@ -123,6 +131,7 @@ inline void RegisterTestComponents() {
     r.Register<Greeter>("Greeter");
     r.Register<GreeterUser>("GreeterUser");
     r.Register<Holder>("Holder");
+    r.Register<GreeterFarewell>("GreeterFarewell");
     r.Register<PoolItem>("PoolItem");
     r.Register<PoolInstaller>("PoolInstaller");
     r.Register<PoolUser>("PoolUser");
