@@ -1,0 +1,78 @@
+// runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
+#include "apps/runner/Modules.h"
+#include "platform/app/Headless.h"
+#include "platform/io/SceneFile.h"
+#include "platform/services/Log.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool IsIndex(const std::string& s) {
+    return !s.empty() && s.size() < 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"runner: a growing blob, a drag to steer, and a long road"};
+    bool headless = false;
+    long long frames = -1;
+    std::string scene;
+    uint64_t seed = 1;
+    std::string dataDir;
+    std::string assetsDir;
+    app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
+    app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
+    app.add_option("--scene", scene, "start in this scene, by name or build index");
+    app.add_option("--seed", seed, "seed of the shared random generator");
+    app.add_option("--data-dir", dataDir, "folder for save files");
+    app.add_option("--assets", assetsDir, "assets folder (default: the one this build was made from)");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+
+    eng::EngineOptions options;
+    options.seed = seed;
+    if (!dataDir.empty()) options.dataDir = dataDir;
+    if (!assetsDir.empty()) options.assetsDir = assetsDir;
+
+    RegisterAllComponents();
+    std::unique_ptr<eng::Engine> engine;
+    try {
+        engine = std::make_unique<eng::Engine>(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "runner: %s\n", e.what());
+        return 1;
+    }
+
+    if (!headless) {
+        // The window driver arrives with the renderer; until then every run is headless.
+        std::fprintf(stderr, "runner: this build has no window yet; running headless\n");
+        headless = true;
+    }
+
+    std::string error;
+    bool loaded = false;
+    if (scene.empty()) {
+        loaded = engine->sceneCountInBuildSettings() > 0 && engine->LoadScene(0, &error);
+    } else if (IsIndex(scene)) {
+        loaded = engine->LoadScene(std::stoi(scene), &error);
+    } else {
+        loaded = engine->LoadScene(scene, &error);
+    }
+    if (!loaded) {
+        std::fprintf(stderr, "runner: cannot start: %s\n", error.empty() ? "the build list has no scenes" : error.c_str());
+        return 1;
+    }
+
+    eng::HeadlessDriver driver(*engine);
+    driver.RunFrames(frames < 0 ? 600 : frames);
+    std::printf("runner: %lld frames, %.2f s of game time\n", static_cast<long long>(engine->world().time().frameCount),
+                static_cast<double>(engine->world().time().time));
+    return 0;
+}
