@@ -29,9 +29,8 @@ void DemoDirector::Inject(eng::Injector& in) {
 
 void DemoDirector::OnEnable() {
     AbstractBehaviour::OnEnable();
-    pausedSink.owner = this;
     Observe(sceneState->OnUpdate());
-    Observers().Observe(sceneState->OnUpdateDuringPause(), &pausedSink);
+    Observe(sceneState->OnUpdateDuringPause());
 }
 
 void DemoDirector::OnDisable() {
@@ -61,7 +60,7 @@ void DemoDirector::Report(const char* what) {
                 NameOf(manager->CurrentState()).c_str(), static_cast<double>(z), runningFrames, pausedFrames);
 }
 
-void DemoDirector::Do(float) {
+void DemoDirector::Handle(Groundwork::Event<Groundwork::IOnUpdate>, float) {
     ++frames;
     ++runningFrames;
     if (frames == pushAtFrame && pauseState) {
@@ -73,7 +72,7 @@ void DemoDirector::Do(float) {
     if (frames % reportEvery == 0) Report("running");
 }
 
-void DemoDirector::DoPaused(float) {
+void DemoDirector::Handle(Groundwork::Event<Groundwork::IOnUpdateDuringPause>, float) {
     ++frames;
     ++pausedFrames;
     if (pausedAt >= 0 && frames - pausedAt >= popAfterFrames) {

@@ -14,7 +14,9 @@ namespace Groundwork {
 class ISceneStateManager;
 }
 
-class DemoDirector : public Groundwork::AbstractBehaviour, public Groundwork::IOnUpdate {
+class DemoDirector : public Groundwork::AbstractBehaviour,
+                     public Groundwork::Observes<Groundwork::IOnUpdate>,
+                     public Groundwork::Observes<Groundwork::IOnUpdateDuringPause> {
 public:
     eng::Ref<Groundwork::SceneState> pauseState;
     eng::Ref<eng::Transform> mover;
@@ -27,20 +29,15 @@ public:
     void OnEnable() override;
     void Start() override;
     void OnDisable() override;
-    void Do(float timeDelta) override; // running frames
-    void DoPaused(float timeDelta);
+    void Handle(Groundwork::Event<Groundwork::IOnUpdate>, float timeDelta) override;
+    void Handle(Groundwork::Event<Groundwork::IOnUpdateDuringPause>, float timeDelta) override;
 
 private:
-    struct PausedSink : Groundwork::IOnUpdateDuringPause {
-        DemoDirector* owner = nullptr;
-        void Do(float timeDelta) override { owner->DoPaused(timeDelta); }
-    };
     void Report(const char* what);
     eng::Routine Ticker();
 
     Groundwork::ISceneState* sceneState = nullptr;
     Groundwork::ISceneStateManager* manager = nullptr;
-    PausedSink pausedSink;
     eng::Tween moveTween;
     int frames = 0;
     int runningFrames = 0;

@@ -7,6 +7,7 @@
 // effect from the manager's next walk) and subscribe or unsubscribe (from that list's next dispatch);
 // a Do never raises the same list again.
 #include "framework/core/ObserverList.h"
+#include "framework/core/Observes.h"
 
 #include <cstdint>
 
@@ -95,24 +96,6 @@ public:
     virtual void InternalActivate() = 0;
     virtual void InternalDeactivate() = 0;
     virtual void InternalSetSortingOrder(int32_t order) = 0;
-};
-
-// Several events share a Do signature (Do() for the four transitions and the physics step,
-// Do(float) for the frame events). A class observing more than one derives from Observes<IOn...>
-// for each and overrides Handle(Event<IOn...>, args...) to tell them apart.
-template <class I>
-struct Event {};
-
-template <class I, class Signature = decltype(&I::Do)>
-class Observes;
-
-template <class I, class... A>
-class Observes<I, void (I::*)(A...)> : public I {
-public:
-    virtual void Handle(Event<I>, A... args) = 0;
-
-private:
-    void Do(A... args) final { Handle(Event<I>{}, args...); }
 };
 
 } // namespace Groundwork
