@@ -246,6 +246,21 @@ bool Engine::LoadScene(std::string_view name, std::string* error) {
     return LoadScene(index, error);
 }
 
+bool Engine::IsInBuild(int buildIndex, std::string* error) {
+    std::string err;
+    if (CheckIndex(buildIndex, err)) return true;
+    if (error) *error = err;
+    return false;
+}
+
+bool Engine::IsInBuild(std::string_view name, std::string* error) {
+    int index = -1;
+    std::string err;
+    if (ResolveSceneName(name, index, err)) return true;
+    if (error) *error = err;
+    return false;
+}
+
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     auto op = std::make_shared<AsyncOperation>();
     std::string err;

@@ -93,6 +93,9 @@ public:
     // A scene document that is not in the build list (tests, tools).
     bool LoadSceneDocument(const nlohmann::json& doc, const std::string& file, const std::string& name,
                            std::string* error = nullptr);
+    // Whether a scene of the build list can be asked for; the reason in *error when not.
+    bool IsInBuild(int buildIndex, std::string* error = nullptr);
+    bool IsInBuild(std::string_view name, std::string* error = nullptr);
     // Loads over the next frames; progress rises each frame and the switch happens on the last one.
     std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
     std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);

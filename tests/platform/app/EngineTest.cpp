@@ -214,6 +214,7 @@ struct BadSceneCase {
     const char* title;
     const char* scene; // raw text
     std::vector<std::string> mentions;
+    friend void PrintTo(const BadSceneCase& c, std::ostream* os) { *os << c.title; }
 };
 
 class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<BadSceneCase> {};
