@@ -1,0 +1,212 @@
+#pragma once
+// Inside the physics module only: the Bullet side of the world and the conversions.
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+namespace eng {
+
+inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBt(const btVector3& v) {
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) {
+    return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()),
+            static_cast<float>(q.w())};
+}
+inline btTransform Pose(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+struct Entry;
+struct BodySlot;
+
+// A collider as the world holds it.
+struct ColliderSlot {
+    Collider* collider = nullptr;
+    ObjectId id;
+    uint64_t serial = 0; // order of joining; keys contacts and orders everything deterministically
+    size_t index = 0;    // in PhysicsWorldImpl::colliders
+
+    BodySlot* owner = nullptr; // null: static
+    Transform* seenParent = nullptr;
+    bool ownerDirty = true;
+    Entry* entry = nullptr;
+    int childIndex = -1; // in the entry's compound
+
+    std::unique_ptr<btCollisionShape> shape; // null while not built or degenerate
+    bool shapeDirty = true;
+    uint64_t builtKey = 0;
+    Vector3 builtScale;
+    btTransform shapeLocal; // shape frame in the collider object's unscaled frame (the centre)
+    btTransform childFrame; // shape frame relative to its body's unscaled pose
+    double volume = 0;
+
+    uint64_t poseVersion = UINT64_MAX;
+    int layer = -1;
+    bool trigger = false;
+};
+
+// A rigid body as the world holds it.
+struct BodySlot {
+    Rigidbody* body = nullptr;
+    ObjectId id;
+    uint64_t serial = 0;
+    size_t index = 0;
+
+    Entry* solid = nullptr;   // the simulated body with its solid colliders
+    Entry* trigger = nullptr; // its trigger colliders, carried along
+    uint64_t poseVersion = UINT64_MAX;
+    bool kinematic = false;
+    float mass = 1;
+    int constraints = 0;
+    bool useGravity = true;
+    float drag = -1, angularDrag = -1, dampingDt = 0;
+    Vector3 gravity;
+    bool driveTransform = false; // a kinematic MovePosition/MoveRotation to write back after the step
+    Vector3 preStepVelocity;
+    bool wasActive = false;
+    int depth = 0;
+};
+
+// One Bullet collision object: a static collider, or the solid or trigger part of a body.
+struct Entry {
+    BodySlot* body = nullptr;
+    bool triggerPart = false; // the trigger colliders of a body, or a static trigger
+    std::vector<ColliderSlot*> colliders;
+    std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    btTransform objectLocal; // object frame relative to its owner's unscaled pose
+    btTransform prevFrame;   // object frame at the previous step, for sweeps
+    bool hasPrev = false;
+    bool dirty = true;
+    bool inWorld = false;
+    bool movedStatic = false;
+    int layer = 0;          // for the layer matrix
+    uint32_t layerBits = 0; // layers of its colliders, for query masks
+    uint64_t serial = 0;
+
+    bool dynamic() const;
+    bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
+    btRigidBody* rigid() const { return static_cast<btRigidBody*>(object.get()); }
+    ColliderSlot* ColliderAt(int index) const {
+        if (colliders.empty()) return nullptr;
+        if (compound) {
+            if (index < 0 || static_cast<size_t>(index) >= colliders.size()) return nullptr;
+            return colliders[static_cast<size_t>(index)];
+        }
+        return colliders[0];
+    }
+};
+
+inline Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr; }
+
+// Whether two entries may touch at all: layers, never a body with itself, never two static
+// colliders, and solid contacts need a dynamic side.
+bool EntriesInteract(const Entry& a, const Entry& b);
+
+struct PairKey {
+    uint64_t a = 0, b = 0; // collider serials, a < b
+    int kind = 0;          // 0 trigger, 1 collision
+    auto operator<=>(const PairKey&) const = default;
+};
+
+struct PhysicsWorldImpl {
+    explicit PhysicsWorldImpl(PhysicsWorld& owner);
+    ~PhysicsWorldImpl();
+
+    PhysicsWorld& owner;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    std::vector<std::unique_ptr<BodySlot>> bodies;
+    std::vector<std::unique_ptr<Entry>> entries; // static entries and body parts
+    uint64_t nextSerial = 1;
+    uint64_t matrixVersion = 0;
+    Vector3 gravity;
+    float lastDt = 0.02f;
+    bool ownersDirty = false;
+
+    // Contacts of the last step, sorted by key.
+    struct Touch {
+        PairKey key;
+        Collider* a = nullptr;
+        Collider* b = nullptr;
+        ObjectId ida, idb;
+    };
+    std::vector<Touch> touching, current;
+    std::vector<std::pair<ColliderSlot*, const char*>> degenerate;
+    PhysicsWorld::Stats stats;
+
+    // Scene changes into Bullet. forStep also applies gathered forces and moves.
+    void Sync(bool forStep, float dt);
+    void Step(float dt);
+
+    ColliderSlot* Add(Collider& c);
+    void Remove(Collider& c);
+    BodySlot* Add(Rigidbody& b);
+    void Remove(Rigidbody& b);
+
+    // Internals of Sync.
+    void ResolveOwners();
+    void CheckCollider(ColliderSlot& s);
+    bool BuildShape(ColliderSlot& s, const char*& reason);
+    void CheckBodyFlags(BodySlot& b);
+    void UpdateBodyPose(BodySlot& b, bool forStep, float dt);
+    void ApplyPending(BodySlot& b);
+    void ClampAngular(BodySlot& b);
+    void Detach(ColliderSlot& s);
+    void Attach(ColliderSlot& s);
+    Entry* NewEntry(BodySlot* body, bool triggerPart);
+    void DeleteEntry(Entry* e);
+    void RemoveFromWorld(Entry& e);
+    void Rebuild(Entry& e);
+    void PlaceEntry(Entry& e, const btTransform& frame, bool teleport);
+    btTransform OwnerPose(const Entry& e) const;
+    btTransform BodyPoseFromBullet(const BodySlot& b) const;
+
+    // Internals of Step.
+    void SweepMovers(float dt);
+    void SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers);
+    void WriteBack();
+    void CollectContacts();
+    void Dispatch();
+    void AddTouch(ColliderSlot& a, ColliderSlot& b);
+
+    struct ContactRecord {
+        PairKey key;
+        Vector3 point, normal; // normal seen from the key's first collider
+        float separation = 0, impulse = 0;
+    };
+    struct Event {
+        Touch touch;
+        bool enter = false;
+        size_t pointsBegin = 0, pointsEnd = 0;
+    };
+    void RaiseEvent(const Event& ev);
+
+    std::vector<BodySlot*> writeOrder;
+    std::vector<ContactRecord> points;
+    std::vector<Event> events;
+    std::vector<std::pair<Component*, ObjectId>> receivers;
+    Collision scratchCollision;
+
+    // Query scratch, reused so that queries into caller buffers allocate nothing once warm.
+    struct QueryHit {
+        RaycastHit hit;
+        uint64_t serial = 0;
+    };
+    std::vector<QueryHit> hits;
+    std::vector<std::pair<uint64_t, Collider*>> found;
+};
+
+} // namespace eng

@@ -1,0 +1,1081 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Layers.h"
+#include "platform/scene/World.h"
+#include "platform/services/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace eng {
+namespace {
+
+std::vector<PhysicsWorld*>& Worlds() {
+    static std::vector<PhysicsWorld*> worlds;
+    return worlds;
+}
+
+// A contact stays touching while its points are within this distance, so that resting contacts
+// that hover around zero do not flicker between enter and exit.
+constexpr float kKeepTouching = 0.01f;
+// Motion faster than this between two steps is a teleport, not a path to sweep.
+constexpr float kMaxSweepSpeed = 1000.0f;
+constexpr float kSleepLinear = 0.1f;
+constexpr float kSleepAngular = 0.1f;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const Quaternion& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+bool Finite(const btTransform& t) {
+    const btVector3& o = t.getOrigin();
+    const btQuaternion q = t.getRotation();
+    return std::isfinite(o.x()) && std::isfinite(o.y()) && std::isfinite(o.z()) && std::isfinite(q.x()) &&
+           std::isfinite(q.y()) && std::isfinite(q.z()) && std::isfinite(q.w());
+}
+
+btTransform TransformPose(const Transform& t) { return Pose(t.position(), t.rotation()); }
+
+bool SameFrame(const btTransform& a, const btTransform& b) {
+    if ((a.getOrigin() - b.getOrigin()).length2() > 1e-8f) return false;
+    return std::fabs(a.getRotation().dot(b.getRotation())) > 1 - 1e-6f;
+}
+
+std::string ObjectPath(const GameObject& go) {
+    std::string path = go.name();
+    for (const GameObject* p = go.parentObject(); p; p = p->parentObject()) path = p->name() + "/" + path;
+    return path;
+}
+
+const char* ShapeName(const Collider& c) {
+    switch (c.shapeType()) {
+    case ColliderShape::Box: return "BoxCollider";
+    case ColliderShape::Sphere: return "SphereCollider";
+    case ColliderShape::Capsule: return "CapsuleCollider";
+    case ColliderShape::ConvexMesh: return "MeshCollider";
+    }
+    return "Collider";
+}
+
+// Drag as a fraction of velocity lost per second over steps of dt.
+float Damping(float drag, float dt) {
+    if (!(drag > 0) || !(dt > 0)) return 0;
+    const float keep = 1 - drag * dt;
+    if (keep <= 0) return 1;
+    return 1 - std::pow(keep, 1 / dt);
+}
+
+class LayerFilter final : public btOverlapFilterCallback {
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const Entry* a = EntryOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        const Entry* b = EntryOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b) return false;
+        return EntriesInteract(*a, *b);
+    }
+};
+
+const PhysicMaterial& MaterialAt(const btCollisionObjectWrapper* w, int index) {
+    static const PhysicMaterial kDefault;
+    const Entry* e = w ? EntryOf(w->getCollisionObject()) : nullptr;
+    const ColliderSlot* s = e ? e->ColliderAt(index) : nullptr;
+    return s ? s->collider->material : kDefault;
+}
+
+// Friction and bounce of every contact point, from the two colliders' materials.
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                      const btCollisionObjectWrapper* w1, int, int i1) {
+    const PhysicMaterial& a = MaterialAt(w0, i0);
+    const PhysicMaterial& b = MaterialAt(w1, i1);
+    cp.m_combinedFriction = std::max(0.0f, CombineMaterialValue(a.dynamicFriction, a.frictionCombine,
+                                                                b.dynamicFriction, b.frictionCombine));
+    cp.m_combinedRestitution =
+        std::clamp(CombineMaterialValue(a.bounciness, a.bounceCombine, b.bounciness, b.bounceCombine), 0.0f, 1.0f);
+    return true;
+}
+
+int Depth(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+} // namespace
+
+bool Entry::dynamic() const { return body && !triggerPart && !body->kinematic; }
+
+bool EntriesInteract(const Entry& a, const Entry& b) {
+    if (a.colliders.empty() || b.colliders.empty()) return false;
+    if (a.body && a.body == b.body) return false;
+    if (!a.body && !b.body) return false;
+    if (Physics::GetIgnoreLayerCollision(a.layer, b.layer)) return false;
+    if (!a.triggerPart && !b.triggerPart && !a.dynamic() && !b.dynamic()) return false;
+    return true;
+}
+
+// PhysicsWorld -----------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsWorldImpl>(*this)) {
+    Worlds().push_back(this);
+    // Components enabled before this world existed join it now.
+    if (World* w = World::TryCurrent()) {
+        for (Rigidbody* rb : w->FindObjectsOfType<Rigidbody>())
+            if (rb->isActiveAndEnabled() && rb->awoken()) Register(*rb);
+        for (Collider* c : w->FindObjectsOfType<Collider>())
+            if (c->isActiveAndEnabled() && c->awoken()) Register(*c);
+    }
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : PhysicsWorld() {
+    engine_ = &engine;
+    const std::filesystem::path settings = engine.options().assetsDir / "physics.json";
+    std::error_code ec;
+    if (std::filesystem::exists(settings, ec)) {
+        std::string error;
+        if (!Physics::LoadSettings(settings, &error)) Log::Error("physics: " + error);
+    }
+    engine.SetPhysics(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    if (engine_ && Engine::TryCurrent() == engine_) engine_->SetPhysics(nullptr);
+    auto& w = Worlds();
+    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    impl_.reset();
+}
+
+PhysicsWorld* PhysicsWorld::Current() { return Worlds().empty() ? nullptr : Worlds().back(); }
+
+void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
+void PhysicsWorld::SyncTransforms() { impl_->Sync(false, impl_->lastDt); }
+
+PhysicsWorld::Stats PhysicsWorld::stats() const {
+    Stats s = impl_->stats;
+    s.colliders = static_cast<int>(impl_->colliders.size());
+    s.bodies = static_cast<int>(impl_->bodies.size());
+    s.awakeBodies = 0;
+    for (const auto& b : impl_->bodies)
+        if (!b->kinematic && b->solid && b->solid->inWorld && b->solid->object->isActive()) ++s.awakeBodies;
+    return s;
+}
+
+void PhysicsWorld::Register(Collider& c) {
+    if (c.world_ == this) return;
+    if (c.world_) c.world_->Unregister(c);
+    impl_->Add(c);
+}
+void PhysicsWorld::Unregister(Collider& c) {
+    if (c.world_ == this) impl_->Remove(c);
+}
+void PhysicsWorld::Register(Rigidbody& b) {
+    if (b.world_ == this) return;
+    if (b.world_) b.world_->Unregister(b);
+    impl_->Add(b);
+}
+void PhysicsWorld::Unregister(Rigidbody& b) {
+    if (b.world_ == this) impl_->Remove(b);
+}
+
+// Impl: membership -------------------------------------------------------------------------------
+
+PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    // Only moving objects get their bounds refreshed each step; static ones are refreshed when moved.
+    world->setForceUpdateAllAabbs(false);
+    filter = std::make_unique<LayerFilter>();
+    world->getPairCache()->setOverlapFilterCallback(filter.get());
+    gContactAddedCallback = &CombineMaterials;
+    gravity = Physics::gravity();
+    world->setGravity(ToBt(gravity));
+    matrixVersion = Physics::matrixVersion();
+}
+
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+    for (auto& e : entries) RemoveFromWorld(*e);
+    for (auto& s : colliders) {
+        s->collider->world_ = nullptr;
+        s->collider->slot_ = nullptr;
+    }
+    for (auto& b : bodies) {
+        b->body->world_ = nullptr;
+        b->body->slot_ = nullptr;
+    }
+    entries.clear();
+    world.reset();
+}
+
+ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
+    auto s = std::make_unique<ColliderSlot>();
+    s->collider = &c;
+    s->id = c.id();
+    s->serial = nextSerial++;
+    s->index = colliders.size();
+    c.world_ = &owner;
+    c.slot_ = s.get();
+    colliders.push_back(std::move(s));
+    ownersDirty = true;
+    return colliders.back().get();
+}
+
+void PhysicsWorldImpl::Remove(Collider& c) {
+    ColliderSlot* s = c.slot_;
+    Detach(*s);
+    c.world_ = nullptr;
+    c.slot_ = nullptr;
+    const size_t i = s->index;
+    if (i + 1 != colliders.size()) {
+        colliders[i] = std::move(colliders.back());
+        colliders[i]->index = i;
+    }
+    colliders.pop_back();
+    std::erase_if(degenerate, [s](const auto& d) { return d.first == s; });
+}
+
+BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
+    auto b = std::make_unique<BodySlot>();
+    b->body = &rb;
+    b->id = rb.id();
+    b->serial = nextSerial++;
+    b->index = bodies.size();
+    rb.world_ = &owner;
+    rb.slot_ = b.get();
+    BodySlot* raw = b.get();
+    bodies.push_back(std::move(b));
+    raw->solid = NewEntry(raw, false);
+    // Colliders below it may now belong to it.
+    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
+        if (c->slot_ && c->world_ == &owner) c->slot_->ownerDirty = true;
+    ownersDirty = true;
+    return raw;
+}
+
+void PhysicsWorldImpl::Remove(Rigidbody& rb) {
+    BodySlot* b = rb.slot_;
+    for (Entry* e : {b->solid, b->trigger}) {
+        if (!e) continue;
+        RemoveFromWorld(*e);
+        for (ColliderSlot* s : e->colliders) {
+            s->entry = nullptr;
+            s->owner = nullptr;
+            s->ownerDirty = true;
+        }
+        e->colliders.clear();
+        DeleteEntry(e);
+    }
+    b->solid = b->trigger = nullptr;
+    ownersDirty = true;
+    rb.world_ = nullptr;
+    rb.slot_ = nullptr;
+    const size_t i = b->index;
+    if (i + 1 != bodies.size()) {
+        bodies[i] = std::move(bodies.back());
+        bodies[i]->index = i;
+    }
+    bodies.pop_back();
+}
+
+Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
+    auto e = std::make_unique<Entry>();
+    e->body = body;
+    e->triggerPart = triggerPart;
+    e->serial = nextSerial++;
+    entries.push_back(std::move(e));
+    return entries.back().get();
+}
+
+void PhysicsWorldImpl::DeleteEntry(Entry* e) {
+    RemoveFromWorld(*e);
+    auto it = std::find_if(entries.begin(), entries.end(), [e](const auto& p) { return p.get() == e; });
+    if (it != entries.end()) entries.erase(it);
+}
+
+void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
+    if (e.inWorld) world->removeCollisionObject(e.object.get());
+    e.inWorld = false;
+    e.object.reset();
+    e.compound.reset();
+    e.empty.reset();
+    e.hasPrev = false;
+    e.dirty = true;
+}
+
+// Takes a collider out of its entry; the entry leaves Bullet at once (its shapes may be going).
+void PhysicsWorldImpl::Detach(ColliderSlot& s) {
+    Entry* e = s.entry;
+    if (!e) return;
+    RemoveFromWorld(*e);
+    std::erase(e->colliders, &s);
+    s.entry = nullptr;
+    s.childIndex = -1;
+    if (!e->body) {
+        DeleteEntry(e);
+    } else if (e->triggerPart && e->colliders.empty()) {
+        e->body->trigger = nullptr;
+        DeleteEntry(e);
+    }
+}
+
+void PhysicsWorldImpl::Attach(ColliderSlot& s) {
+    if (s.entry || !s.shape) return;
+    Entry* e = nullptr;
+    if (s.owner) {
+        Entry*& part = s.trigger ? s.owner->trigger : s.owner->solid;
+        if (!part) part = NewEntry(s.owner, s.trigger);
+        e = part;
+        RemoveFromWorld(*e);
+    } else {
+        e = NewEntry(nullptr, s.trigger);
+    }
+    auto at = std::upper_bound(e->colliders.begin(), e->colliders.end(), &s,
+                               [](const ColliderSlot* x, const ColliderSlot* y) { return x->serial < y->serial; });
+    e->colliders.insert(at, &s);
+    e->dirty = true;
+    s.entry = e;
+}
+
+// Impl: bringing Bullet in line -----------------------------------------------------------------
+
+void PhysicsWorldImpl::ResolveOwners() {
+    for (auto& sp : colliders) {
+        ColliderSlot& s = *sp;
+        Transform* parent = s.collider->transform().parent();
+        if (parent != s.seenParent) s.ownerDirty = true;
+        if (!s.ownerDirty) continue;
+        s.ownerDirty = false;
+        s.seenParent = parent;
+        BodySlot* found = nullptr;
+        for (const GameObject* go = &s.collider->gameObject(); go && !found; go = go->parentObject())
+            for (const auto& comp : go->components())
+                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world_ == &owner && rb->slot_) {
+                    found = rb->slot_;
+                    break;
+                }
+        if (found != s.owner) {
+            Detach(s);
+            s.owner = found;
+            Attach(s);
+        }
+    }
+    ownersDirty = false;
+}
+
+bool PhysicsWorldImpl::BuildShape(ColliderSlot& s, const char*& reason) {
+    const Collider& c = *s.collider;
+    const Vector3 scale = c.transform().lossyScale();
+    Collider::Geometry g;
+    if (!c.BuildGeometry(scale, g, reason)) return false;
+    std::unique_ptr<btCollisionShape> shape;
+    constexpr double kPi = 3.14159265358979;
+    switch (g.type) {
+    case ColliderShape::Box: {
+        auto box = std::make_unique<btBoxShape>(ToBt(g.halfExtents));
+        const float smallest = std::min(g.halfExtents.x, std::min(g.halfExtents.y, g.halfExtents.z));
+        box->setMargin(std::min(0.04f, 0.1f * smallest));
+        s.volume = 8.0 * g.halfExtents.x * g.halfExtents.y * g.halfExtents.z;
+        shape = std::move(box);
+        break;
+    }
+    case ColliderShape::Sphere:
+        shape = std::make_unique<btSphereShape>(g.radius);
+        s.volume = 4.0 / 3.0 * kPi * g.radius * g.radius * g.radius;
+        break;
+    case ColliderShape::Capsule:
+        // One upright capsule, turned onto its axis by the shape frame.
+        shape = std::make_unique<btCapsuleShape>(g.radius, 2 * g.halfHeight);
+        s.volume = kPi * g.radius * g.radius * (2.0 * g.halfHeight + 4.0 / 3.0 * g.radius);
+        break;
+    case ColliderShape::ConvexMesh: {
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const Vector3& p : g.points) hull->addPoint(ToBt(Vector3::Scale(p, g.scale)), false);
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        btVector3 mn, mx;
+        hull->getAabb(btTransform::getIdentity(), mn, mx);
+        const btVector3 size = mx - mn;
+        hull->setMargin(std::min(0.01f, 0.05f * static_cast<float>(size.minAxis() >= 0 ? size[size.minAxis()] : 0)));
+        s.volume = static_cast<double>(size.x()) * size.y() * size.z();
+        shape = std::move(hull);
+        break;
+    }
+    }
+    shape->setUserPointer(&s);
+    s.shape = std::move(shape);
+    btQuaternion axis = btQuaternion::getIdentity();
+    if (g.type == ColliderShape::Capsule && g.axis == 0) axis = btQuaternion(btVector3(0, 0, 1), SIMD_HALF_PI);
+    if (g.type == ColliderShape::Capsule && g.axis == 2) axis = btQuaternion(btVector3(1, 0, 0), SIMD_HALF_PI);
+    s.shapeLocal = btTransform(axis, ToBt(g.center));
+    s.builtScale = scale;
+    return true;
+}
+
+void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
+    Collider& c = *s.collider;
+    Transform& t = c.transform();
+    const uint64_t version = t.version();
+    const bool moved = version != s.poseVersion;
+    if (moved) {
+        if (!Finite(t.position()) || !Finite(t.rotation())) {
+            degenerate.emplace_back(&s, "a non-finite position or rotation");
+            return;
+        }
+        if (!(t.lossyScale() == s.builtScale) || !s.shape) s.shapeDirty = true;
+    }
+    const uint64_t key = c.shapeKey();
+    if (key != s.builtKey) s.shapeDirty = true;
+    if (s.shapeDirty) {
+        Detach(s);
+        s.shape.reset();
+        const char* reason = "an unusable shape";
+        if (!BuildShape(s, reason)) {
+            degenerate.emplace_back(&s, reason);
+            return;
+        }
+        s.builtKey = key;
+        s.shapeDirty = false;
+        s.trigger = c.isTrigger;
+        s.layer = c.gameObject().layer();
+        s.poseVersion = version;
+        Attach(s);
+        return;
+    }
+    if (c.isTrigger != s.trigger) {
+        Detach(s);
+        s.trigger = c.isTrigger;
+        Attach(s);
+    }
+    if (const int layer = c.gameObject().layer(); layer != s.layer) {
+        s.layer = layer;
+        if (s.entry) {
+            RemoveFromWorld(*s.entry);
+        }
+    }
+    if (!moved) return;
+    s.poseVersion = version;
+    Entry* e = s.entry;
+    if (!e || e->dirty) return;
+    const btTransform frame = TransformPose(t) * s.shapeLocal;
+    if (!e->body) {
+        PlaceEntry(*e, frame, true);
+        if (!e->movedStatic) {
+            // A static collider that moves must meet sleeping bodies too.
+            e->movedStatic = true;
+            e->object->setActivationState(DISABLE_DEACTIVATION);
+        }
+        return;
+    }
+    // A collider that moved relative to its body changes the body's shape.
+    const btTransform rel = TransformPose(e->body->body->transform()).inverse() * frame;
+    if (!SameFrame(rel, s.childFrame)) RemoveFromWorld(*e);
+}
+
+void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
+    e.object->setWorldTransform(frame);
+    if (teleport) e.object->setInterpolationWorldTransform(frame);
+    world->updateSingleAabb(e.object.get());
+}
+
+btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
+    if (e.body) return TransformPose(e.body->body->transform());
+    return TransformPose(e.colliders[0]->collider->transform());
+}
+
+btTransform PhysicsWorldImpl::BodyPoseFromBullet(const BodySlot& b) const {
+    if (b.solid && b.solid->inWorld) return b.solid->object->getWorldTransform() * b.solid->objectLocal.inverse();
+    return TransformPose(b.body->transform());
+}
+
+void PhysicsWorldImpl::Rebuild(Entry& e) {
+    RemoveFromWorld(e);
+    e.dirty = false;
+    if (!e.body && e.colliders.empty()) return;
+    const btTransform ownerPose = OwnerPose(e);
+    if (!Finite(ownerPose)) {
+        e.dirty = true; // retried once the pose is usable again
+        return;
+    }
+    e.layerBits = 0;
+    for (size_t i = 0; i < e.colliders.size(); ++i) {
+        ColliderSlot& s = *e.colliders[i];
+        s.childIndex = static_cast<int>(i);
+        s.childFrame = ownerPose.inverse() * (TransformPose(s.collider->transform()) * s.shapeLocal);
+        e.layerBits |= Layers::Mask(s.layer);
+    }
+    const size_t n = e.colliders.size();
+    btCollisionShape* shape = nullptr;
+    btVector3 inertia(0, 0, 0);
+    e.objectLocal.setIdentity();
+    if (n == 0) {
+        e.empty = std::make_unique<btEmptyShape>();
+        shape = e.empty.get();
+    } else if (n == 1) {
+        shape = e.colliders[0]->shape.get();
+        e.objectLocal = e.colliders[0]->childFrame;
+    } else {
+        e.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(n));
+        shape = e.compound.get();
+        for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
+    }
+    e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->body->gameObject().layer();
+    if (!e.body) e.triggerPart = e.colliders[0]->trigger;
+
+    const PhysicMaterial& mat = n ? e.colliders[0]->collider->material : PhysicMaterial{};
+    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (e.triggerPart || n == 0) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+
+    if (!e.body) {
+        auto obj = std::make_unique<btCollisionObject>();
+        obj->setCollisionShape(shape);
+        obj->setWorldTransform(ownerPose * e.objectLocal);
+        obj->setInterpolationWorldTransform(obj->getWorldTransform());
+        obj->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+        obj->setActivationState(e.movedStatic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        e.object = std::move(obj);
+    } else if (e.triggerPart) {
+        auto obj = std::make_unique<btCollisionObject>();
+        obj->setCollisionShape(shape);
+        obj->setWorldTransform(BodyPoseFromBullet(*e.body) * e.objectLocal);
+        obj->setInterpolationWorldTransform(obj->getWorldTransform());
+        obj->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        obj->setActivationState(DISABLE_DEACTIVATION);
+        e.object = std::move(obj);
+    } else {
+        BodySlot& b = *e.body;
+        Rigidbody& rb = *b.body;
+        b.kinematic = rb.isKinematic;
+        b.constraints = rb.constraints;
+        b.mass = std::isfinite(rb.mass) ? std::max(rb.mass, 1e-4f) : 1.0f;
+        const float mass = b.kinematic ? 0.0f : b.mass;
+        if (n >= 2) {
+            // Centre of mass and principal axes from the children, by volume.
+            double total = 0;
+            for (ColliderSlot* s : e.colliders) total += s->volume;
+            std::vector<btScalar> masses;
+            for (ColliderSlot* s : e.colliders)
+                masses.push_back(static_cast<btScalar>(total > 0 ? b.mass * s->volume / total : b.mass / n));
+            btTransform principal;
+            e.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+            const btTransform toPrincipal = principal.inverse();
+            for (int i = 0; i < static_cast<int>(n); ++i)
+                e.compound->updateChildTransform(i, toPrincipal * e.colliders[static_cast<size_t>(i)]->childFrame, false);
+            e.compound->recalculateLocalAabb();
+            e.objectLocal = principal;
+        } else if (n == 1) {
+            shape->calculateLocalInertia(b.mass, inertia);
+        } else {
+            inertia.setValue(0.1f * b.mass, 0.1f * b.mass, 0.1f * b.mass);
+        }
+        if (b.kinematic) inertia.setValue(0, 0, 0);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = ownerPose * e.objectLocal;
+        info.m_friction = mat.dynamicFriction;
+        info.m_restitution = mat.bounciness;
+        info.m_linearSleepingThreshold = kSleepLinear;
+        info.m_angularSleepingThreshold = kSleepAngular;
+        auto body = std::make_unique<btRigidBody>(info);
+        if (b.kinematic) {
+            body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            body->setCollisionFlags(flags);
+            const int c = b.constraints;
+            body->setLinearFactor(btVector3((c & kFreezePositionX) ? 0 : 1, (c & kFreezePositionY) ? 0 : 1,
+                                            (c & kFreezePositionZ) ? 0 : 1));
+            body->setAngularFactor(btVector3((c & kFreezeRotationX) ? 0 : 1, (c & kFreezeRotationY) ? 0 : 1,
+                                             (c & kFreezeRotationZ) ? 0 : 1));
+            body->setLinearVelocity(ToBt(rb.velocity_));
+            body->setAngularVelocity(ToBt(rb.angularVelocity_));
+        }
+        body->setFlags(BT_DISABLE_WORLD_GRAVITY);
+        b.useGravity = rb.useGravity;
+        b.gravity = gravity;
+        body->setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
+        b.drag = rb.drag;
+        b.angularDrag = rb.angularDrag;
+        body->setDamping(Damping(b.drag, b.dampingDt), Damping(b.angularDrag, b.dampingDt));
+        body->setUserPointer(&e);
+        world->addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        e.object = std::move(body);
+        e.inWorld = true;
+        b.poseVersion = rb.transform().version();
+        // Its trigger part follows the new pose.
+        if (b.trigger && b.trigger->inWorld) PlaceEntry(*b.trigger, BodyPoseFromBullet(b) * b.trigger->objectLocal, true);
+        return;
+    }
+    e.object->setFriction(mat.dynamicFriction);
+    e.object->setRestitution(mat.bounciness);
+    e.object->setUserPointer(&e);
+    world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    e.inWorld = true;
+}
+
+void PhysicsWorldImpl::CheckBodyFlags(BodySlot& b) {
+    Rigidbody& rb = *b.body;
+    Entry* e = b.solid;
+    if (!e->inWorld || e->dirty) return;
+    const float mass = std::isfinite(rb.mass) ? std::max(rb.mass, 1e-4f) : 1.0f;
+    if (rb.isKinematic != b.kinematic || rb.constraints != b.constraints || (!b.kinematic && mass != b.mass) ||
+        (e->colliders.size() > 1 && rb.gameObject().layer() != e->layer)) {
+        RemoveFromWorld(*e);
+        return;
+    }
+    btRigidBody* body = e->rigid();
+    if (rb.useGravity != b.useGravity || !(gravity == b.gravity)) {
+        b.useGravity = rb.useGravity;
+        b.gravity = gravity;
+        body->setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
+        if (b.useGravity) body->activate();
+    }
+}
+
+void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
+    Rigidbody& rb = *b.body;
+    Entry& e = *b.solid;
+    if (!e.inWorld) return;
+    btRigidBody* body = e.rigid();
+    Transform& t = rb.transform();
+    if (t.version() != b.poseVersion) {
+        b.poseVersion = t.version();
+        if (Finite(t.position()) && Finite(t.rotation())) {
+            const btTransform frame = TransformPose(t) * e.objectLocal;
+            if (b.kinematic) {
+                // Moved by its transform: it carries a velocity into the step unless it jumped.
+                const float jump = (frame.getOrigin() - body->getInterpolationWorldTransform().getOrigin()).length();
+                PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
+            } else {
+                PlaceEntry(e, frame, true);
+                body->activate(true);
+            }
+        } else {
+            Log::Warn("physics: Rigidbody on '" + ObjectPath(rb.gameObject()) +
+                      "' has a non-finite pose; it stays where it was");
+        }
+    }
+    if (!forStep) return;
+    if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
+        const btTransform current = BodyPoseFromBullet(b);
+        const btVector3 p = rb.hasMovePosition_ ? ToBt(rb.movePosition_) : current.getOrigin();
+        const btQuaternion q = rb.hasMoveRotation_ ? ToBt(rb.moveRotation_) : current.getRotation();
+        const btTransform frame = btTransform(q, p) * e.objectLocal;
+        if (b.kinematic) {
+            PlaceEntry(e, frame, false);
+            b.driveTransform = true;
+        } else {
+            PlaceEntry(e, frame, true);
+            body->activate(true);
+        }
+        rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
+    }
+    if (dt != b.dampingDt || rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
+        b.dampingDt = dt;
+        b.drag = rb.drag;
+        b.angularDrag = rb.angularDrag;
+        body->setDamping(Damping(b.drag, dt), Damping(b.angularDrag, dt));
+    }
+    ApplyPending(b);
+}
+
+void PhysicsWorldImpl::ApplyPending(BodySlot& b) {
+    Rigidbody& rb = *b.body;
+    btRigidBody* body = b.solid->rigid();
+    const Vector3 zero;
+    auto clear = [&] {
+        rb.force_ = rb.acceleration_ = rb.impulse_ = rb.velocityChange_ = zero;
+        rb.torque_ = rb.angularAcceleration_ = rb.angularImpulse_ = rb.angularVelocityChange_ = zero;
+        rb.velocityDirty_ = rb.angularVelocityDirty_ = false;
+    };
+    if (rb.sleepRequest_ < 0) body->activate(true);
+    if (b.kinematic) {
+        clear();
+        rb.sleepRequest_ = 0;
+        return;
+    }
+    bool wake = false;
+    if (rb.velocityDirty_) {
+        body->setLinearVelocity(ToBt(rb.velocity_));
+        wake = true;
+    }
+    if (rb.angularVelocityDirty_) {
+        body->setAngularVelocity(ToBt(rb.angularVelocity_));
+        wake = true;
+    }
+    const float m = b.mass;
+    const Vector3 force = rb.force_ + rb.acceleration_ * m;
+    if (!(force == zero)) {
+        body->applyCentralForce(ToBt(force));
+        wake = true;
+    }
+    const Vector3 dv = rb.impulse_ / m + rb.velocityChange_;
+    if (!(dv == zero)) {
+        body->setLinearVelocity(body->getLinearVelocity() + ToBt(dv) * body->getLinearFactor());
+        wake = true;
+    }
+    body->updateInertiaTensor();
+    const btMatrix3x3& invI = body->getInvInertiaTensorWorld();
+    if (!(rb.torque_ == zero) || !(rb.angularAcceleration_ == zero)) {
+        btVector3 torque = ToBt(rb.torque_);
+        if (!(rb.angularAcceleration_ == zero)) {
+            // The world inertia tensor is the inverse of Bullet's inverse one, axis by axis of the body.
+            const btMatrix3x3 basis = body->getWorldTransform().getBasis();
+            const btVector3 inv = body->getInvInertiaDiagLocal();
+            const btVector3 local = basis.transpose() * ToBt(rb.angularAcceleration_);
+            const btVector3 scaled(inv.x() > 0 ? local.x() / inv.x() : 0, inv.y() > 0 ? local.y() / inv.y() : 0,
+                                   inv.z() > 0 ? local.z() / inv.z() : 0);
+            torque += basis * scaled;
+        }
+        body->applyTorque(torque);
+        wake = true;
+    }
+    const btVector3 dw = invI * ToBt(rb.angularImpulse_) + ToBt(rb.angularVelocityChange_);
+    if (!dw.fuzzyZero()) {
+        body->setAngularVelocity(body->getAngularVelocity() + dw * body->getAngularFactor());
+        wake = true;
+    }
+    clear();
+    if (wake) body->activate(true);
+    if (rb.sleepRequest_ > 0) {
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->setActivationState(ISLAND_SLEEPING);
+    }
+    rb.sleepRequest_ = 0;
+    ClampAngular(b);
+}
+
+void PhysicsWorldImpl::ClampAngular(BodySlot& b) {
+    btRigidBody* body = b.solid->rigid();
+    const float limit = b.body->maxAngularVelocity;
+    if (!(limit >= 0)) return;
+    const btVector3 w = body->getAngularVelocity();
+    const btScalar len = w.length();
+    if (len > limit && len > 0) body->setAngularVelocity(w * (limit / len));
+}
+
+void PhysicsWorldImpl::Sync(bool forStep, float dt) {
+    if (const uint64_t v = Physics::matrixVersion(); v != matrixVersion) {
+        matrixVersion = v;
+        for (auto& e : entries) RemoveFromWorld(*e);
+    }
+    gravity = Physics::gravity();
+    ResolveOwners();
+    for (size_t i = 0; i < colliders.size(); ++i) CheckCollider(*colliders[i]);
+    // Degenerate shapes leave with one line each; disabling unregisters them.
+    while (!degenerate.empty()) {
+        auto [s, reason] = degenerate.back();
+        degenerate.pop_back();
+        Collider& c = *s->collider;
+        Detach(*s);
+        s->shape.reset();
+        Log::Warn("physics: " + std::string(ShapeName(c)) + " on '" + ObjectPath(c.gameObject()) + "' has " + reason +
+                  "; collider disabled");
+        c.SetEnabled(false);
+        if (c.world_ == &owner) Remove(c); // still registered when the disable hook did not run
+    }
+    if (ownersDirty) ResolveOwners();
+    for (auto& b : bodies) CheckBodyFlags(*b);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]->dirty) Rebuild(*entries[i]);
+    for (auto& b : bodies) UpdateBodyPose(*b, forStep, dt);
+    for (auto& b : bodies)
+        if (b->trigger && b->trigger->inWorld)
+            PlaceEntry(*b->trigger, BodyPoseFromBullet(*b) * b->trigger->objectLocal, true);
+    // Moving bodies' bounds as they are now, for sweeps and queries.
+    world->updateAabbs();
+}
+
+// Impl: the step ---------------------------------------------------------------------------------
+
+void PhysicsWorldImpl::Step(float dt) {
+    if (!(dt > 0)) return;
+    lastDt = dt;
+    Sync(true, dt);
+    current.clear();
+    stats.sweptTriggers = 0;
+    SweepMovers(dt);
+    for (auto& b : bodies) {
+        b->wasActive = false;
+        if (b->solid->inWorld && !b->kinematic) {
+            btRigidBody* body = b->solid->rigid();
+            b->preStepVelocity = FromBt(body->getLinearVelocity());
+            b->wasActive = body->isActive();
+        } else {
+            b->preStepVelocity = b->body->velocity_;
+        }
+    }
+    world->stepSimulation(dt, 0, dt);
+    for (auto& bp : bodies) {
+        BodySlot& b = *bp;
+        if (!b.solid->inWorld || b.kinematic) continue;
+        btRigidBody* body = b.solid->rigid();
+        ClampAngular(b);
+        if (!Finite(body->getWorldTransform()) || !Finite(FromBt(body->getLinearVelocity())) ||
+            !Finite(FromBt(body->getAngularVelocity()))) {
+            Log::Warn("physics: Rigidbody on '" + ObjectPath(b.body->gameObject()) +
+                      "' reached a non-finite state; put back at its last pose");
+            const btTransform frame = TransformPose(b.body->transform()) * b.solid->objectLocal;
+            body->setWorldTransform(frame);
+            body->setInterpolationWorldTransform(frame);
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+            body->clearForces();
+            world->updateSingleAabb(body);
+            b.wasActive = false;
+        }
+        b.body->velocity_ = FromBt(body->getLinearVelocity());
+        b.body->angularVelocity_ = FromBt(body->getAngularVelocity());
+    }
+    WriteBack();
+    CollectContacts();
+    Dispatch();
+}
+
+void PhysicsWorldImpl::WriteBack() {
+    std::vector<BodySlot*>& order = writeOrder;
+    order.clear();
+    for (auto& b : bodies) {
+        if (!b->solid->inWorld) continue;
+        const bool moving = !b->kinematic && (b->wasActive || b->solid->object->isActive());
+        if (moving || b->driveTransform) {
+            b->depth = Depth(b->body->transform());
+            order.push_back(b.get());
+        }
+    }
+    // Parents first, so that every body ends at its own simulated pose.
+    std::sort(order.begin(), order.end(), [](const BodySlot* x, const BodySlot* y) {
+        return x->depth != y->depth ? x->depth < y->depth : x->serial < y->serial;
+    });
+    for (BodySlot* b : order) {
+        b->driveTransform = false;
+        Transform& t = b->body->transform();
+        const btTransform pose = b->solid->object->getWorldTransform() * b->solid->objectLocal.inverse();
+        t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()).normalized());
+        b->poseVersion = t.version();
+        for (Entry* e : {b->solid, b->trigger})
+            if (e)
+                for (ColliderSlot* s : e->colliders) s->poseVersion = s->collider->transform().version();
+    }
+}
+
+// Impl: sweeps against tunnelling ---------------------------------------------------------------
+
+namespace {
+
+struct PassCollector final : btCollisionWorld::ConvexResultCallback {
+    PhysicsWorldImpl& impl;
+    Entry& mover;
+    ColliderSlot& moving;
+    bool onlyTriggers;
+    PassCollector(PhysicsWorldImpl& i, Entry& e, ColliderSlot& s, bool t) : impl(i), mover(e), moving(s), onlyTriggers(t) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Entry* other = EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!other || other == &mover) return false;
+        if (onlyTriggers && !other->triggerPart) return false;
+        return EntriesInteract(mover, *other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+        Entry* other = EntryOf(r.m_hitCollisionObject);
+        ColliderSlot* s = other ? other->ColliderAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1) : nullptr;
+        if (s) impl.AddTouch(moving, *s);
+        return m_closestHitFraction; // keep collecting every collider along the path
+    }
+};
+
+} // namespace
+
+void PhysicsWorldImpl::SweepMovers(float dt) {
+    for (auto& ep : entries) {
+        Entry& e = *ep;
+        if (!e.inWorld || e.colliders.empty()) continue;
+        const btTransform now = e.object->getWorldTransform();
+        if (e.hasPrev) {
+            const float moved = (now.getOrigin() - e.prevFrame.getOrigin()).length();
+            if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
+                bool sweep = e.triggerPart;
+                if (!sweep) {
+                    btVector3 mn, mx;
+                    e.object->getCollisionShape()->getAabb(now, mn, mx);
+                    const btVector3 size = mx - mn;
+                    sweep = moved > 0.5f * std::min(size.x(), std::min(size.y(), size.z()));
+                }
+                if (sweep) SweepEntry(e, e.prevFrame, now, !e.triggerPart);
+            }
+        }
+        e.prevFrame = now;
+        e.hasPrev = true;
+    }
+}
+
+void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers) {
+    for (ColliderSlot* s : e.colliders) {
+        const btTransform local = e.compound ? e.compound->getChildTransform(s->childIndex) : btTransform::getIdentity();
+        PassCollector cb(*this, e, *s, onlyTriggers);
+        world->convexSweepTest(static_cast<const btConvexShape*>(s->shape.get()), from * local, to * local, cb, 0);
+        ++stats.sweptTriggers;
+    }
+}
+
+// Impl: contacts and callbacks ------------------------------------------------------------------
+
+namespace {
+
+PairKey KeyOf(const ColliderSlot& a, const ColliderSlot& b) {
+    PairKey k;
+    k.a = std::min(a.serial, b.serial);
+    k.b = std::max(a.serial, b.serial);
+    k.kind = a.trigger || b.trigger ? 0 : 1;
+    return k;
+}
+
+} // namespace
+
+void PhysicsWorldImpl::AddTouch(ColliderSlot& a, ColliderSlot& b) {
+    Touch t;
+    t.key = KeyOf(a, b);
+    ColliderSlot& first = a.serial < b.serial ? a : b;
+    ColliderSlot& second = a.serial < b.serial ? b : a;
+    t.a = first.collider;
+    t.b = second.collider;
+    t.ida = first.id;
+    t.idb = second.id;
+    current.push_back(t);
+}
+
+void PhysicsWorldImpl::CollectContacts() {
+    points.clear();
+    auto wasTouching = [&](const PairKey& k) {
+        auto it = std::lower_bound(touching.begin(), touching.end(), k,
+                                   [](const Touch& t, const PairKey& key) { return t.key < key; });
+        return it != touching.end() && it->key == k;
+    };
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        Entry* ea = EntryOf(m->getBody0());
+        Entry* eb = EntryOf(m->getBody1());
+        if (!ea || !eb || !EntriesInteract(*ea, *eb)) continue;
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            ColliderSlot* ca = ea->ColliderAt(p.m_index0);
+            ColliderSlot* cb = eb->ColliderAt(p.m_index1);
+            if (!ca || !cb) continue;
+            const PairKey key = KeyOf(*ca, *cb);
+            if (p.getDistance() > 0 && !(p.getDistance() <= kKeepTouching && wasTouching(key))) continue;
+            AddTouch(*ca, *cb);
+            if (key.kind == 1) {
+                // Seen from the pair's first collider: the normal points away from the second.
+                const bool aIsFirst = ca->serial < cb->serial;
+                ContactRecord r;
+                r.key = key;
+                r.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+                r.normal = FromBt(aIsFirst ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
+                r.separation = p.getDistance();
+                r.impulse = p.getAppliedImpulse();
+                points.push_back(r);
+            }
+        }
+    }
+    std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    current.erase(std::unique(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
+                  current.end());
+    std::stable_sort(points.begin(), points.end(), [](const ContactRecord& x, const ContactRecord& y) { return x.key < y.key; });
+    stats.touchingPairs = static_cast<int>(current.size());
+}
+
+void PhysicsWorldImpl::Dispatch() {
+    // Decide every event before raising any: callbacks may change the world.
+    events.clear();
+    size_t i = 0, j = 0;
+    while (i < touching.size() || j < current.size()) {
+        if (j == current.size() || (i < touching.size() && touching[i].key < current[j].key)) {
+            events.push_back({touching[i], false, 0, 0});
+            ++i;
+        } else if (i == touching.size() || current[j].key < touching[i].key) {
+            events.push_back({current[j], true, 0, 0});
+            ++j;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    // Exits first, then enters, each in key order.
+    std::stable_partition(events.begin(), events.end(), [](const Event& e) { return !e.enter; });
+    for (Event& ev : events) {
+        if (!ev.enter || ev.touch.key.kind != 1) continue;
+        auto lo = std::lower_bound(points.begin(), points.end(), ev.touch.key,
+                                   [](const ContactRecord& r, const PairKey& k) { return r.key < k; });
+        ev.pointsBegin = static_cast<size_t>(lo - points.begin());
+        ev.pointsEnd = ev.pointsBegin;
+        while (ev.pointsEnd < points.size() && points[ev.pointsEnd].key == ev.touch.key) ++ev.pointsEnd;
+    }
+    touching.swap(current);
+    for (const Event& ev : events) RaiseEvent(ev);
+}
+
+void PhysicsWorldImpl::RaiseEvent(const Event& ev) {
+    const Touch& t = ev.touch;
+    // A collider that left the world (or came back as a new member) drops its contacts silently.
+    auto stillIn = [&](const Collider* c, ObjectId id, uint64_t serial) {
+        return Object::IsAlive(id) && c->world_ == &owner && c->slot_ && c->slot_->serial == serial;
+    };
+    if (!stillIn(t.a, t.ida, t.key.a) || !stillIn(t.b, t.idb, t.key.b)) return;
+    for (int side = 0; side < 2; ++side) {
+        Collider* self = side == 0 ? t.a : t.b;
+        Collider* other = side == 0 ? t.b : t.a;
+        const ObjectId selfId = side == 0 ? t.ida : t.idb;
+        const ObjectId otherId = side == 0 ? t.idb : t.ida;
+        if (!Object::IsAlive(selfId) || !Object::IsAlive(otherId)) return;
+        // Every component of the collider's object, and of its body's object when that differs.
+        receivers.clear();
+        GameObject* objects[2] = {&self->gameObject(), nullptr};
+        if (Rigidbody* rb = self->attachedRigidbody(); rb && &rb->gameObject() != objects[0]) objects[1] = &rb->gameObject();
+        for (GameObject* go : objects)
+            if (go)
+                for (const auto& c : go->components()) receivers.emplace_back(c.get(), c->id());
+        Collision* collision = nullptr;
+        if (ev.enter && t.key.kind == 1) {
+            collision = &scratchCollision;
+            collision->collider = other;
+            Rigidbody* otherBody = other->attachedRigidbody();
+            Rigidbody* selfBody = self->attachedRigidbody();
+            collision->rigidbody = otherBody;
+            collision->gameObject = &other->gameObject();
+            collision->transform = &other->transform();
+            const Vector3 vo = otherBody && otherBody->slot_ ? otherBody->slot_->preStepVelocity : Vector3{};
+            const Vector3 vs = selfBody && selfBody->slot_ ? selfBody->slot_->preStepVelocity : Vector3{};
+            collision->relativeVelocity = vo - vs;
+            collision->impulse = Vector3{};
+            collision->contacts.clear();
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            for (size_t k = ev.pointsBegin; k < ev.pointsEnd; ++k) {
+                const ContactRecord& r = points[k];
+                ContactPoint cp;
+                cp.point = r.point;
+                cp.normal = r.normal * sign;
+                cp.separation = r.separation;
+                cp.thisCollider = self;
+                cp.otherCollider = other;
+                collision->impulse += cp.normal * r.impulse;
+                collision->contacts.push_back(cp);
+            }
+        }
+        for (auto& [c, id] : receivers) {
+            if (!Object::IsAlive(id) || !Object::IsAlive(otherId)) continue;
+            if (!c->isActiveAndEnabled()) continue;
+            if (ev.enter && t.key.kind == 1) {
+                World::Guard(*c, "OnCollisionEnter", [&] { c->OnCollisionEnter(*collision); });
+            } else if (ev.enter) {
+                World::Guard(*c, "OnTriggerEnter", [&] { c->OnTriggerEnter(*other); });
+            } else if (t.key.kind == 0) {
+                World::Guard(*c, "OnTriggerExit", [&] { c->OnTriggerExit(*other); });
+            }
+        }
+    }
+}
+
+} // namespace eng

@@ -1,0 +1,68 @@
+#pragma once
+// The physics world: Bullet behind the collider and body components of the running scenes.
+//
+// Create one on an engine (it attaches itself as the engine's physics step) or stand-alone and
+// call Step yourself. Components that are enabled while a world exists join the most recent one;
+// a world created after them collects the enabled ones of the current scene world.
+//
+// A step, in order: bring Bullet in line with the scene (new, changed and moved colliders and
+// bodies, gathered forces); simulate one fixed step; write dynamic poses back to the transforms;
+// then raise trigger and collision callbacks on every component of both objects, enters for new
+// contacts and exits for ended ones, in a fixed order. Callbacks may disable or destroy anything:
+// contacts of colliders that left the world are dropped without callbacks.
+#include "platform/app/Engine.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace eng {
+
+class Collider;
+class Rigidbody;
+struct PhysicsWorldImpl;
+
+class PhysicsWorld final : public IPhysicsStep {
+public:
+    // Attached to the engine: it steps after the fixed-step hooks and loads assets/physics.json
+    // from the engine's assets folder when there is one.
+    explicit PhysicsWorld(Engine& engine);
+    // Stand-alone; step it by hand.
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The most recently created world that is still alive, or null.
+    static PhysicsWorld* Current();
+
+    void Step(float fixedDeltaTime) override;
+    // Applies scene changes to Bullet without simulating (queries call it).
+    void SyncTransforms();
+
+    struct Stats {
+        int colliders = 0;      // colliders in the world
+        int bodies = 0;         // rigid bodies in the world
+        int awakeBodies = 0;    // dynamic bodies not asleep
+        int touchingPairs = 0;  // contacts at the last step
+        int sweptTriggers = 0;  // trigger sweeps at the last step
+    };
+    Stats stats() const;
+
+    // The Bullet side, for the module's own files.
+    PhysicsWorldImpl& impl() { return *impl_; }
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class Physics;
+    void Register(Collider& c);
+    void Unregister(Collider& c);
+    void Register(Rigidbody& b);
+    void Unregister(Rigidbody& b);
+
+    std::unique_ptr<PhysicsWorldImpl> impl_;
+    Engine* engine_ = nullptr;
+    PhysicsWorld* previous_ = nullptr;
+};
+
+} // namespace eng
