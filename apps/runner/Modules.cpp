@@ -3,6 +3,11 @@
 #include "apps/runner/Demo.h"
 #include "framework/core/Components.h"
 #include "framework/data/DataMainManager.h"
+#include "framework/input/InputComponents.h"
+#include "framework/loading/SceneManager.h"
+#include "game/flow/SceneBegin_C.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/UiComponents.h"
 #include "framework/states/StatesComponents.h"
 
 void RegisterAllComponents() {
@@ -10,5 +15,10 @@ void RegisterAllComponents() {
     Groundwork::RegisterCoreComponents(r);
     Groundwork::RegisterStatesComponents(r);
     Groundwork::RegisterDataComponents(r);
+    Groundwork::RegisterInputComponents(r);
+    Groundwork::RegisterLoadingComponents(r);
+    eng::RegisterUiComponents(r);
+    eng::RegisterRenderComponents(r);
+    Runner::RegisterFlowComponents(r);
     RegisterDemoComponents(r);
 }

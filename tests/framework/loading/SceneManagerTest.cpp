@@ -1,0 +1,205 @@
+// The scene loader over frames: the order of its four events, progress timing, the loading screen's
+// cover, refusal of scenes outside the build, and survival of the project context.
+#include "framework/loading/LoadingScreen.h"
+#include "framework/loading/SceneManager.h"
+#include "platform/app/Headless.h"
+#include "platform/services/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiComponents.h"
+#include "platform/tween/Shortcuts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace Groundwork;
+
+std::vector<std::string>& Trace() {
+    static std::vector<std::string> t;
+    return t;
+}
+
+std::string At(const std::string& what) { return std::to_string(eng::Time::frameCount()) + ":" + what; }
+
+// Watches every event of the loader; its begin task completes `beginFrames` frames after Do.
+class LoadWatcher : public AbstractBehaviour,
+                    public Observes<IOnBeginSceneLoad>,
+                    public Observes<IOnCurrentSceneUnload>,
+                    public Observes<IOnSceneLoadProgress>,
+                    public Observes<IOnEndSceneLoad> {
+public:
+    int beginFrames = 0;
+    eng::Ref<eng::Image> image; // its alpha is noted at the unload notice
+    void Fields(eng::FieldVisitor& f) override {
+        f("beginFrames", beginFrames);
+        f("image", image);
+    }
+    void Inject(eng::Injector& in) override { in(manager); }
+    void OnEnable() override {
+        AbstractBehaviour::OnEnable();
+        Observe<IOnBeginSceneLoad>(manager->OnBeginSceneLoad());
+        Observe<IOnCurrentSceneUnload>(manager->OnCurrentSceneUnload());
+        Observe<IOnSceneLoadProgress>(manager->OnSceneLoadProgress());
+        Observe<IOnEndSceneLoad>(manager->OnEndSceneLoad());
+    }
+    eng::Task Handle(Event<IOnBeginSceneLoad>) override {
+        Trace().push_back(At("begin"));
+        eng::TaskSource done;
+        if (beginFrames == 0) {
+            done.SetResult();
+        } else {
+            eng::Tweens::DelayedCall(beginFrames / 60.0f - 1e-4f, [done]() mutable { done.SetResult(); });
+        }
+        return done.GetTask();
+    }
+    void Handle(Event<IOnCurrentSceneUnload>) override {
+        Trace().push_back(At(image ? "unload alpha=" + std::to_string(image->color().a).substr(0, 3) : "unload"));
+    }
+    void Handle(Event<IOnSceneLoadProgress>, float progress) override {
+        Trace().push_back(At("progress " + std::to_string(progress).substr(0, 3)));
+    }
+    eng::Task Handle(Event<IOnEndSceneLoad>) override {
+        Trace().push_back(At("end"));
+        return eng::Task::Completed();
+    }
+
+private:
+    ISceneManager* manager = nullptr;
+};
+
+// Notes when the scene it is in comes alive.
+class Arrival : public eng::Component {
+public:
+    void Awake() override { Trace().push_back(At("arrive " + scene().name())); }
+};
+
+class SceneManagerTest : public ::testing::Test {
+protected:
+    SceneManagerTest() {
+        auto& r = eng::ComponentRegistry::Global();
+        RegisterLoadingComponents(r);
+        eng::RegisterUiComponents(r);
+        r.Register<LoadWatcher>("LoadWatcher");
+        r.Register<Arrival>("Arrival");
+        Trace().clear();
+        root = std::filesystem::temp_directory_path() / ("gw-loading-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        Write("build.json", R"({"scenes": ["boot", "one", "two"]})");
+        for (const char* s : {"boot", "one", "two"})
+            Write(std::string("scenes/") + s + ".json",
+                  R"({"objects": [{"name": "Here", "components": [{"type": "Arrival"}]}]})");
+    }
+    ~SceneManagerTest() override { std::filesystem::remove_all(root); }
+    void Write(const std::string& rel, const std::string& text) {
+        std::filesystem::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel) << text;
+    }
+    std::unique_ptr<eng::Engine> Start(const std::string& projectObjects) {
+        Write("project.json", R"({"objects": [{"name": "Loader", "components": [{"type": "SceneManager"}]}, )" +
+                                  projectObjects + "]}");
+        eng::EngineOptions o;
+        o.assetsDir = root;
+        o.dataDir = root / "data";
+        auto e = std::make_unique<eng::Engine>(o);
+        EXPECT_TRUE(e->LoadScene(0));
+        driver = std::make_unique<eng::HeadlessDriver>(*e);
+        driver->Step();
+        Trace().clear();
+        return e;
+    }
+    ISceneManager& Manager(eng::Engine& e) { return *e.world().Find("Loader")->GetComponent<SceneManager>(); }
+
+    std::filesystem::path root;
+    std::unique_ptr<eng::HeadlessDriver> driver;
+};
+
+TEST_F(SceneManagerTest, WithoutBeginWaitsTheLoadStartsAtOnceAndReportsProgressFromTheNextFrame) {
+    auto e = Start(R"({"name": "Watch", "components": [{"type": "LoadWatcher"}]})");
+    Manager(*e).LoadSceneAsync(2); // during frame 1's gap, before frame 2 runs
+    driver->RunFrames(6);
+    // Frame numbers are those of the last finished frame: the call and its first steps run in the
+    // gap before frame 2, the engine reads the file in frame 2, and progress is first raised in frame 3.
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"1:begin", "1:unload", "3:progress 0.3", "4:progress 0.6",
+                                                 "4:arrive two", "5:progress 1.0", "5:end"}));
+    EXPECT_EQ(e->world().activeScene().buildIndex(), 2);
+}
+
+TEST_F(SceneManagerTest, BeginObserversAreWaitedForOneAfterAnother) {
+    auto e = Start(R"({"name": "A", "components": [{"type": "LoadWatcher", "beginFrames": 3}]},
+                      {"name": "B", "components": [{"type": "LoadWatcher", "beginFrames": 2}]})");
+    Manager(*e).LoadSceneAsync("one");
+    driver->RunFrames(10);
+    ASSERT_GE(Trace().size(), 4u);
+    EXPECT_EQ(Trace()[0], "1:begin");
+    EXPECT_EQ(Trace()[1], "4:begin") << "the second waits for the first's task";
+    EXPECT_EQ(Trace()[2], "6:unload");
+    EXPECT_EQ(Trace()[3], "6:unload");
+    EXPECT_EQ(e->world().activeScene().name(), "one");
+}
+
+TEST_F(SceneManagerTest, LoadingScreenCoversTheSwitchAndClearsOneSecondAfterTheEnd) {
+    auto e = Start(R"({"name": "Screen", "children": [{"name": "Cover", "components": [{"type": "Image", "color": [0, 0, 0, 0]}]}],
+                       "components": [{"type": "LoadingScreen", "image": "Screen/Cover"}]},
+                      {"name": "Watch", "components": [{"type": "LoadWatcher", "image": "Screen/Cover"}]})");
+    auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
+    Manager(*e).LoadSceneAsync(1);
+    driver->RunFrames(30);
+    EXPECT_GT(cover->color().a, 0.2f);
+    EXPECT_LT(cover->color().a, 1.0f);
+    auto arrived = [] { return std::any_of(Trace().begin(), Trace().end(), [](auto& s) { return s.find("arrive one") != std::string::npos; }); };
+    ASSERT_TRUE(driver->RunUntil(arrived, 200));
+    // The screen's own begin wait came first, so the watcher saw an opaque cover at the switch.
+    EXPECT_NE(std::find(Trace().begin(), Trace().end(), "61:unload alpha=1.0"), Trace().end()) << ::testing::PrintToString(Trace());
+    EXPECT_FLOAT_EQ(cover->color().a, 1.0f) << "the new scene comes in behind an opaque image";
+    driver->RunFrames(2); // the load's last progress step, then the fade out starts
+    EXPECT_GT(cover->color().a, 0.0f);
+    driver->RunFrames(59);
+    EXPECT_FLOAT_EQ(cover->color().a, 0.0f) << ::testing::PrintToString(Trace());
+    EXPECT_TRUE(Trace().back().find(":end") != std::string::npos) << "the watcher's end comes after the screen's fade";
+}
+
+TEST_F(SceneManagerTest, ProjectContextSurvivesSeveralLoads) {
+    auto e = Start(R"({"name": "Watch", "components": [{"type": "LoadWatcher"}]})");
+    eng::Ref<SceneManager> manager = e->world().Find("Loader")->GetComponent<SceneManager>();
+    for (int target : {1, 2, 1}) {
+        manager->LoadSceneAsync(target);
+        driver->RunFrames(5);
+        EXPECT_EQ(e->world().activeScene().buildIndex(), target);
+    }
+    EXPECT_TRUE(manager);
+    EXPECT_EQ(std::count_if(Trace().begin(), Trace().end(), [](const std::string& s) { return s.find(":end") != std::string::npos; }), 3);
+}
+
+TEST_F(SceneManagerTest, SceneOutsideTheBuildIsRefusedWithOneMessage) {
+    auto e = Start(R"({"name": "Watch", "components": [{"type": "LoadWatcher"}]})");
+    for (auto load : std::vector<std::function<void()>>{[&] { Manager(*e).LoadSceneAsync("missing"); },
+                                                         [&] { Manager(*e).LoadSceneAsync("../scenes/one"); },
+                                                         [&] { Manager(*e).LoadSceneAsync(3); },
+                                                         [&] { Manager(*e).LoadSceneAsync(-1); }}) {
+        eng::LogCapture log;
+        load();
+        driver->RunFrames(5);
+        EXPECT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(Trace().empty()) << "no fade, no events";
+        EXPECT_EQ(e->world().activeScene().buildIndex(), 0);
+        EXPECT_NE(e->world().Find("Here"), nullptr);
+    }
+}
+
+TEST_F(SceneManagerTest, ButtonsLoadByNameAndByIndex) {
+    auto e = Start(R"({"name": "ByName", "components": [{"type": "Button"}, {"type": "SceneLoadButton", "SceneName": "two"}]},
+                      {"name": "ByIndex", "components": [{"type": "Button"}, {"type": "SceneLoadButton_int", "n_SceneName": 1}]})");
+    e->world().Find("ByName")->GetComponent<eng::Button>()->Click();
+    driver->RunFrames(5);
+    EXPECT_EQ(e->world().activeScene().name(), "two");
+    e->world().Find("ByIndex")->GetComponent<eng::Button>()->Click();
+    driver->RunFrames(5);
+    EXPECT_EQ(e->world().activeScene().name(), "one");
+}
+
+} // namespace
