@@ -12,13 +12,13 @@ struct Event {};
 template <class I, class Signature = decltype(&I::Do)>
 class Observes;
 
-template <class I, class... A>
-class Observes<I, void (I::*)(A...)> : public I {
+template <class I, class R, class... A>
+class Observes<I, R (I::*)(A...)> : public I {
 public:
-    virtual void Handle(Event<I>, A... args) = 0;
+    virtual R Handle(Event<I>, A... args) = 0;
 
 private:
-    void Do(A... args) final { Handle(Event<I>{}, args...); }
+    R Do(A... args) final { return Handle(Event<I>{}, args...); }
 };
 
 } // namespace Groundwork
