@@ -2,33 +2,44 @@
 // A coloured (optionally sprite-textured) rectangle of the UI. Its alpha fades with tweens.
 #include "platform/io/Fields.h"
 #include "platform/math/Color.h"
-#include "platform/scene/Component.h"
+#include "platform/ui/Graphic.h"
 
 #include <string>
 
 namespace eng {
 
-class Image : public Component {
-public:
-    Color color() const { return color_; }
-    void SetColor(const Color& c) { color_ = c; }
-    // Sprite by name in the sprite assets; empty draws a plain rectangle of the colour.
-    const std::string& sprite() const { return sprite_; }
-    void SetSprite(std::string name) { sprite_ = std::move(name); }
-    // Whether pointer hits stop at this image.
-    bool raycastTarget() const { return raycastTarget_; }
-    void SetRaycastTarget(bool v) { raycastTarget_ = v; }
+enum class ImageType { Simple = 0, Filled = 1 };
 
-    void Fields(FieldVisitor& f) override {
-        f("color", color_);
-        f("sprite", sprite_);
-        f("raycastTarget", raycastTarget_);
+class Image : public Graphic {
+public:
+    // Sprite by name in the sprite assets ("emoji/3", "sprites/panel.png"); empty draws a plain
+    // rectangle of the colour.
+    const std::string& sprite() const { return sprite_; }
+    void SetSprite(std::string name) {
+        sprite_ = std::move(name);
+        resolved_ = false;
     }
+    ImageType type() const { return type_; }
+    void SetType(ImageType t) { type_ = t; }
+    // Filled images show this fraction, from the left.
+    float fillAmount() const { return fillAmount_; }
+    void SetFillAmount(float f) { fillAmount_ = f; }
+    bool preserveAspect = false;
+
+    // The resolved sprite (null texture for a plain rectangle).
+    const Sprite& resolvedSprite() const;
+
+    void Populate(UiBuilder& out, float alpha) const override;
+    void Fields(FieldVisitor& f) override;
 
 private:
-    Color color_ = Color::white();
     std::string sprite_;
-    bool raycastTarget_ = true;
+    ImageType type_ = ImageType::Simple;
+    float fillAmount_ = 1;
+    mutable Sprite resolvedSprite_;
+    mutable bool resolved_ = false;
 };
 
 } // namespace eng
+
+ENG_ENUM_NAMES(eng::ImageType, {"Simple", 0}, {"Filled", 1});

@@ -1,32 +1,77 @@
 #pragma once
-// A rich-text label. Inline sprite tags ("<sprite=10>") name cells of the label's sprite sheet.
+// A rich-text label. Inline sprite tags ("<sprite=10>") name cells of the label's sprite sheet; the
+// other tags are listed in RichText.h. On a canvas it lays out inside its RectTransform; without a
+// canvas it is text in the world, centred on its transform, one font-size unit = 0.1 world units.
 #include "platform/io/Fields.h"
 #include "platform/math/Color.h"
-#include "platform/scene/Component.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RichText.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
-class TextLabel : public Component {
+enum class TextAlignment { TopLeft = 0, Top = 1, TopRight = 2, Left = 3, Center = 4, Right = 5, BottomLeft = 6, Bottom = 7, BottomRight = 8 };
+
+class TextLabel : public Graphic {
 public:
+    static constexpr float kWorldUnitsPerPoint = 0.1f;
+
     const std::string& text() const { return text_; }
-    void SetText(std::string value) { text_ = std::move(value); }
+    void SetText(std::string value) {
+        if (value == text_) return;
+        text_ = std::move(value);
+        parsed_ = false;
+    }
     float fontSize() const { return fontSize_; }
     void SetFontSize(float value) { fontSize_ = value; }
-    const Color& color() const { return color_; }
-    void SetColor(const Color& value) { color_ = value; }
+    TextAlignment alignment() const { return alignment_; }
+    void SetAlignment(TextAlignment a) { alignment_ = a; }
+    // Break lines at spaces to fit the rectangle's width.
+    bool wordWrap = true;
+    bool richText = true;
+    // Extra space between lines, as a fraction of the line height.
+    float lineSpacing = 0;
 
-    void Fields(FieldVisitor& f) override {
-        f("text", text_);
-        f("fontSize", fontSize_);
-        f("color", color_);
-    }
+    const FontPtr& font() const;
+    void SetFont(FontPtr f) { font_ = std::move(f); }
+    const std::shared_ptr<SpriteSheet>& spriteSheet() const;
+    void SetSpriteSheet(std::shared_ptr<SpriteSheet> s) { sheet_ = std::move(s); }
+
+    // One placed glyph or sprite, in the label's local units.
+    struct Placed {
+        bool sprite = false;
+        int spriteIndex = -1;
+        Rect box;
+        Vector2 uvMin, uvMax;
+        Color color;
+        const Texture2D* texture = nullptr;
+    };
+    // The laid-out text: every visible glyph and sprite, and the size of the whole block.
+    std::vector<Placed> Layout(Vector2* blockSize = nullptr) const;
+    // The parsed text (tags resolved).
+    const std::vector<RichTextItem>& items() const;
+
+    void Populate(UiBuilder& out, float alpha) const override;
+    void Fields(FieldVisitor& f) override;
 
 private:
     std::string text_;
     float fontSize_ = 36;
-    Color color_ = Color::white();
+    TextAlignment alignment_ = TextAlignment::Center;
+    std::string fontPath_ = Font::kDefaultPath;
+    std::string sheetName_ = "emoji";
+    mutable FontPtr font_;
+    mutable std::shared_ptr<SpriteSheet> sheet_;
+    mutable std::vector<RichTextItem> items_;
+    mutable bool parsed_ = false;
+    mutable bool parsedRich_ = true;
 };
 
 } // namespace eng
+
+ENG_ENUM_NAMES(eng::TextAlignment, {"TopLeft", 0}, {"Top", 1}, {"TopRight", 2}, {"Left", 3}, {"Center", 4},
+               {"Right", 5}, {"BottomLeft", 6}, {"Bottom", 7}, {"BottomRight", 8});

@@ -3,7 +3,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/TextLabel.h"
 
 namespace eng {
@@ -13,7 +16,10 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<CanvasGroup>("CanvasGroup");
     registry.Register<Button>("Button");
     registry.Register<TextLabel>("TextLabel");
+    registry.Register<RectTransform>("RectTransform");
     registry.Register<Image>("Image");
+    registry.Register<Slider>("Slider");
+    registry.Register<EventSystem>("EventSystem");
 }
 
 } // namespace eng

@@ -1,0 +1,167 @@
+#include "platform/render/MeshRenderer.h"
+
+#include "platform/scene/GameObject.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace eng {
+
+Mesh* MeshFilter::mesh() {
+    if (!own_) {
+        const MeshPtr& src = mesh_.ptr();
+        auto copy = std::make_shared<Mesh>(src ? *src : Mesh());
+        if (src) copy->name = src->name + " Instance";
+        mesh_ = MeshRef(std::move(copy));
+        own_ = true;
+    }
+    return mesh_.get();
+}
+
+void MeshFilter::Fields(FieldVisitor& f) {
+    AssetUserScope scope(*this, "MeshFilter");
+    const Mesh* before = mesh_.get();
+    f("mesh", mesh_);
+    if (mesh_.get() != before) own_ = false;
+}
+
+Mesh* MeshRenderer::drawMesh() const {
+    auto* filter = GetComponent<MeshFilter>();
+    return filter && filter->sharedMesh() ? filter->sharedMesh().get() : nullptr;
+}
+
+Bounds MeshRenderer::bounds() const {
+    const Mesh* m = drawMesh();
+    const Bounds local = m ? m->bounds() : Bounds();
+    return TransformBounds(transform().localToWorldMatrix(), local);
+}
+
+// ---- Skinning ----
+
+void SkinnedMeshRenderer::SetSharedMesh(MeshPtr m) {
+    mesh_ = MeshRef(std::move(m));
+    bound_ = false;
+    skinned_.reset();
+}
+
+void SkinnedMeshRenderer::Fields(FieldVisitor& f) {
+    Renderer::Fields(f);
+    AssetUserScope scope(*this, "SkinnedMeshRenderer");
+    const Mesh* before = mesh_.get();
+    f("mesh", mesh_);
+    f("bones", bones);
+    f("rootBone", rootBone);
+    f("updateWhenOffscreen", updateWhenOffscreen);
+    if (mesh_.get() != before) {
+        bound_ = false;
+        skinned_.reset();
+    }
+}
+
+void SkinnedMeshRenderer::Start() { UpdateSkin(); }
+
+void SkinnedMeshRenderer::EnsureBinding() {
+    if (bound_) return;
+    const Mesh* src = mesh_.get();
+    if (!src) return;
+    bound_ = true;
+    const Matrix4x4 toWorld = transform().localToWorldMatrix();
+    const size_t nb = bones.size();
+    // Bindposes from the mesh if it has them for every bone, else from the bones' poses now.
+    if (src->bindposes().size() == nb) {
+        bindposes_ = src->bindposes();
+    } else {
+        bindposes_.assign(nb, Matrix4x4::identity());
+        for (size_t i = 0; i < nb; ++i)
+            if (Transform* b = bones[i].get()) bindposes_[i] = b->worldToLocalMatrix() * toWorld;
+    }
+    if (src->boneWeights().size() == src->vertices().size()) {
+        weights_ = src->boneWeights();
+        return;
+    }
+    weights_.assign(src->vertices().size(), BoneWeight{});
+    if (nb == 0) return;
+    std::vector<Vector3> bonePos(nb);
+    for (size_t i = 0; i < nb; ++i)
+        bonePos[i] = bones[i] ? transform().InverseTransformPoint(bones[i]->position()) : Vector3::zero();
+    for (size_t v = 0; v < src->vertices().size(); ++v) {
+        const Vector3& p = src->vertices()[v];
+        int best = 0, second = -1;
+        float d0 = std::numeric_limits<float>::max(), d1 = d0;
+        for (size_t i = 0; i < nb; ++i) {
+            const float d = (p - bonePos[i]).sqrMagnitude();
+            if (d < d0) {
+                d1 = d0;
+                second = best;
+                d0 = d;
+                best = static_cast<int>(i);
+            } else if (d < d1) {
+                d1 = d;
+                second = static_cast<int>(i);
+            }
+        }
+        BoneWeight w;
+        w.boneIndex0 = best;
+        if (second >= 0 && second != best) {
+            // Inverse-distance blend of the two nearest bones.
+            const float a = std::sqrt(d0), b = std::sqrt(d1);
+            const float sum = a + b;
+            w.boneIndex1 = second;
+            w.weight0 = sum > 1e-6f ? b / sum : 1;
+            w.weight1 = 1 - w.weight0;
+        }
+        weights_[v] = w;
+    }
+}
+
+void SkinnedMeshRenderer::UpdateSkin() {
+    const Mesh* src = mesh_.get();
+    if (!src) return;
+    EnsureBinding();
+    if (!skinned_) {
+        skinned_ = std::make_shared<Mesh>(*src);
+        skinned_->name = src->name + " (Skinned)";
+    }
+    const size_t nb = bones.size();
+    const Matrix4x4 toLocal = transform().worldToLocalMatrix();
+    std::vector<Matrix4x4> skin(nb);
+    for (size_t i = 0; i < nb; ++i)
+        skin[i] = bones[i] ? toLocal * bones[i]->localToWorldMatrix() * bindposes_[i] : Matrix4x4::identity();
+    const auto& vs = src->vertices();
+    const auto& ns = src->normals();
+    std::vector<Vector3> outV(vs.size()), outN(ns.size());
+    for (size_t v = 0; v < vs.size(); ++v) {
+        if (nb == 0 || v >= weights_.size()) {
+            outV[v] = vs[v];
+            if (v < ns.size()) outN[v] = ns[v];
+            continue;
+        }
+        const BoneWeight& w = weights_[v];
+        const int idx[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+        const float wt[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+        Vector3 p, n;
+        for (int k = 0; k < 4; ++k) {
+            if (wt[k] <= 0 || idx[k] < 0 || static_cast<size_t>(idx[k]) >= nb) continue;
+            const Matrix4x4& m = skin[static_cast<size_t>(idx[k])];
+            p += m.MultiplyPoint3x4(vs[v]) * wt[k];
+            if (v < ns.size()) n += m.MultiplyVector(ns[v]) * wt[k];
+        }
+        outV[v] = p;
+        if (v < ns.size()) outN[v] = n.normalized();
+    }
+    skinned_->SetVertices(std::move(outV));
+    if (!ns.empty()) skinned_->SetNormals(std::move(outN));
+    skinned_->RecalculateBounds();
+}
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
+    UpdateSkin();
+    if (skinned_) out = *skinned_;
+}
+
+Bounds SkinnedMeshRenderer::bounds() const {
+    const Mesh* m = skinned_ ? skinned_.get() : mesh_.get();
+    return TransformBounds(transform().localToWorldMatrix(), m ? m->bounds() : Bounds());
+}
+
+} // namespace eng

@@ -1,0 +1,76 @@
+#pragma once
+// MeshFilter holds an object's mesh; MeshRenderer draws it with one material per submesh;
+// SkinnedMeshRenderer deforms its own mesh by its bones every frame.
+#include "platform/render/Renderer.h"
+#include "platform/scene/Ref.h"
+#include "platform/scene/Transform.h"
+
+namespace eng {
+
+class MeshFilter : public Component {
+public:
+    const MeshPtr& sharedMesh() const { return mesh_.ptr(); }
+    void SetSharedMesh(MeshPtr m) {
+        mesh_ = MeshRef(std::move(m));
+        own_ = false;
+    }
+    // This filter's own copy of its mesh, made on first use; changing it changes no other object.
+    Mesh* mesh();
+    void SetMesh(MeshPtr m) {
+        mesh_ = MeshRef(std::move(m));
+        own_ = true;
+    }
+
+    void Fields(FieldVisitor& f) override;
+
+private:
+    MeshRef mesh_;
+    bool own_ = false;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    Bounds bounds() const override;
+    // The mesh of the object's MeshFilter, or null.
+    Mesh* drawMesh() const;
+
+protected:
+    const char* typeName() const override { return "MeshRenderer"; }
+};
+
+// Bones are transforms; bindposes map the mesh's space to each bone's space at bind time. A mesh
+// without weights is bound automatically on start: each vertex follows the one or two bones nearest
+// to it (by the bones' positions at that moment), which suits tubes and chains built from primitives.
+class SkinnedMeshRenderer : public Renderer {
+public:
+    std::vector<Ref<Transform>> bones;
+    Ref<Transform> rootBone;
+    // Keep deforming while off screen (true by default: headless runs then see the same bounds).
+    bool updateWhenOffscreen = true;
+
+    const MeshPtr& sharedMesh() const { return mesh_.ptr(); }
+    void SetSharedMesh(MeshPtr m);
+    // The deformed mesh of the last update, in this renderer's local space.
+    const Mesh* skinnedMesh() const { return skinned_.get(); }
+    // Writes the current deformation into out.
+    void BakeMesh(Mesh& out);
+    // Deforms the mesh from the bones' current poses.
+    void UpdateSkin();
+    Bounds bounds() const override;
+
+    void Fields(FieldVisitor& f) override;
+    void Start() override;
+
+protected:
+    const char* typeName() const override { return "SkinnedMeshRenderer"; }
+
+private:
+    void EnsureBinding();
+    MeshRef mesh_;
+    MeshPtr skinned_;
+    bool bound_ = false;
+    std::vector<BoneWeight> weights_;
+    std::vector<Matrix4x4> bindposes_;
+};
+
+} // namespace eng

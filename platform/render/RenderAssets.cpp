@@ -1,0 +1,400 @@
+#include "platform/render/RenderAssets.h"
+
+#include "platform/app/Engine.h"
+#include "platform/io/SceneFile.h"
+#include "platform/services/Log.h"
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace eng {
+namespace {
+
+struct Cache {
+    std::filesystem::path rootOverride;
+    std::map<std::string, TexturePtr, std::less<>> textures;
+    std::map<std::string, MaterialPtr, std::less<>> materials;
+    std::set<std::string> reported;
+};
+Cache& TheCache() {
+    static Cache c;
+    return c;
+}
+
+// Live meshes and materials by id, so that a copy of a live object shares them instead of
+// rebuilding them from their description ("$live" in the written fields).
+template <class T>
+std::map<uint32_t, std::weak_ptr<T>>& LiveTable() {
+    static std::map<uint32_t, std::weak_ptr<T>> table;
+    return table;
+}
+template <class T>
+int Publish(const std::shared_ptr<T>& p) {
+    if (!p) return 0;
+    auto& t = LiveTable<T>();
+    static size_t sweepAt = 64;
+    if (t.size() >= sweepAt) {
+        for (auto it = t.begin(); it != t.end();) it = it->second.expired() ? t.erase(it) : std::next(it);
+        sweepAt = t.size() * 2 + 64;
+    }
+    t[p->id()] = p;
+    return static_cast<int>(p->id());
+}
+template <class T>
+std::shared_ptr<T> Lookup(int id) {
+    auto& t = LiveTable<T>();
+    auto it = t.find(static_cast<uint32_t>(id));
+    return it == t.end() ? nullptr : it->second.lock();
+}
+
+thread_local const Component* t_user = nullptr;
+thread_local const char* t_userType = nullptr;
+
+// Where a string field that was just read sits in its file ("scene.json: object 'A': field 'T.f'").
+// The reader only says where when a field is wrong, so a whole-number read of the string asks it.
+std::string FieldLocation(FieldVisitor& f, std::string_view name) {
+    int probe = 0;
+    try {
+        f.Int(name, probe);
+    } catch (const SceneFileError& e) {
+        std::string s = e.what();
+        if (auto cut = s.rfind(": expected"); cut != std::string::npos) s.resize(cut);
+        return s;
+    }
+    return {};
+}
+
+// Visits one field and turns a bad value into a reported problem instead of a failed load.
+template <class T>
+bool TryField(FieldVisitor& f, std::string_view name, T& value) {
+    try {
+        f(name, value);
+        return true;
+    } catch (const SceneFileError& e) {
+        // The reader's message already names the file, the object and the field.
+        RenderAssets::Report(e.what(), "", e.what());
+        return false;
+    }
+}
+
+std::string UserWithLocation(const std::string& location) {
+    std::string user = AssetUserScope::Current();
+    if (!location.empty()) user = location + (user.empty() ? "" : " (" + user + ")");
+    return user;
+}
+
+} // namespace
+
+std::filesystem::path RenderAssets::Root() {
+    if (!TheCache().rootOverride.empty()) return TheCache().rootOverride;
+    if (Engine* e = Engine::TryCurrent()) return e->assets().root();
+    return GW_ASSETS_DIR;
+}
+
+void RenderAssets::SetRoot(std::filesystem::path root) {
+    TheCache().rootOverride = std::move(root);
+    ClearCache();
+}
+
+void RenderAssets::ClearCache() {
+    TheCache().textures.clear();
+    TheCache().materials.clear();
+    TheCache().reported.clear();
+}
+
+void RenderAssets::Report(const std::string& asset, const std::string& user, const std::string& what) {
+    const std::string key = asset + "\n" + user;
+    if (!TheCache().reported.insert(key).second) return;
+    std::string msg = what;
+    if (!asset.empty() && what.find(asset) == std::string::npos) msg = "'" + asset + "': " + msg;
+    if (!user.empty() && what.find(user) == std::string::npos) msg = user + ": " + msg;
+    if (msg.find("; using") == std::string::npos) msg += "; using a placeholder";
+    Log::Error(msg);
+}
+
+bool RenderAssets::Exists(const std::string& path) {
+    if (!IsSafeAssetName(path)) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(Root() / path, ec);
+}
+
+TexturePtr RenderAssets::LoadTexture(const std::string& path, const std::string& user) {
+    return LoadTexture(path, UserFn([&] { return user; }));
+}
+MaterialPtr RenderAssets::LoadMaterial(const std::string& name, const std::string& user) {
+    return LoadMaterial(name, UserFn([&] { return user; }));
+}
+
+TexturePtr RenderAssets::LoadTexture(const std::string& path, const UserFn& user) {
+    auto& cache = TheCache().textures;
+    if (auto it = cache.find(path); it != cache.end()) {
+        if (it->second->name == "placeholder") Report("texture '" + path + "'", user(), "texture '" + path + "' cannot be read");
+        return it->second;
+    }
+    TexturePtr tex;
+    std::string error;
+    if (!IsSafeAssetName(path)) {
+        error = "not a path inside the assets folder";
+    } else {
+        tex = Texture2D::Load((Root() / path).string(), &error);
+        if (tex) tex->name = path;
+    }
+    if (!tex) {
+        Report("texture '" + path + "'", user(), "texture '" + path + "' cannot be read: " + error);
+        tex = Texture2D::Placeholder();
+    }
+    cache.emplace(path, tex);
+    return tex;
+}
+
+MaterialPtr RenderAssets::LoadMaterial(const std::string& name, const UserFn& user) {
+    auto& cache = TheCache().materials;
+    const std::string file = "materials/" + name + ".json";
+    if (auto it = cache.find(name); it != cache.end()) {
+        if (it->second->isPlaceholder) Report("material '" + file + "'", user(), "material '" + file + "' cannot be used");
+        return it->second;
+    }
+    MaterialPtr result;
+    try {
+        if (!IsSafeAssetName(file)) throw SceneFileError("not a material name");
+        std::ifstream in(Root() / file);
+        if (!in) throw SceneFileError("the file is missing or unreadable");
+        nlohmann::json doc = nlohmann::json::parse(in, nullptr, true, true);
+        if (!doc.is_object()) throw SceneFileError("expected an object of material properties");
+        MaterialRef::Desc d;
+        auto str = [&](const char* key, std::string& out) {
+            if (!doc.contains(key)) return;
+            if (!doc[key].is_string()) throw SceneFileError(std::string("field '") + key + "': expected a string");
+            out = doc[key].get<std::string>();
+        };
+        auto col = [&](const char* key, Color& out) {
+            if (!doc.contains(key)) return;
+            const auto& v = doc[key];
+            if (v.is_string()) {
+                auto c = Color::FromHex(v.get<std::string>());
+                if (!c) throw SceneFileError(std::string("field '") + key + "': expected a colour \"#RRGGBB\"");
+                out = *c;
+            } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+                float ch[4] = {1, 1, 1, 1};
+                for (size_t i = 0; i < v.size(); ++i) {
+                    if (!v[i].is_number()) throw SceneFileError(std::string("field '") + key + "': expected numbers");
+                    ch[i] = v[i].get<float>();
+                }
+                out = {ch[0], ch[1], ch[2], ch[3]};
+            } else {
+                throw SceneFileError(std::string("field '") + key + "': expected a colour [r, g, b, a] or \"#RRGGBB\"");
+            }
+        };
+        auto vec2 = [&](const char* key, Vector2& out) {
+            if (!doc.contains(key)) return;
+            const auto& v = doc[key];
+            if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+                throw SceneFileError(std::string("field '") + key + "': expected [x, y]");
+            out = {v[0].get<float>(), v[1].get<float>()};
+        };
+        static const std::set<std::string> known = {"shader", "blend", "color", "specColor", "shininess",
+                                                    "texture", "offset", "scale"};
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (!known.count(it.key()) && it.key().rfind("//", 0) != 0)
+                throw SceneFileError("field '" + it.key() + "': no such material property");
+        std::string shader, blend;
+        str("shader", shader);
+        str("blend", blend);
+        if (!shader.empty()) {
+            bool ok = false;
+            for (const auto& [n, v] : EnumNames<ShaderKind>::values)
+                if (n == shader) {
+                    d.shader = static_cast<ShaderKind>(v);
+                    ok = true;
+                }
+            if (!ok) throw SceneFileError("field 'shader': '" + shader + "' is not a shader (Lit, Unlit, Particles)");
+        }
+        if (!blend.empty()) {
+            bool ok = false;
+            for (const auto& [n, v] : EnumNames<BlendMode>::values)
+                if (n == blend) {
+                    d.blend = static_cast<BlendMode>(v);
+                    ok = true;
+                }
+            if (!ok) throw SceneFileError("field 'blend': '" + blend + "' is not a blend mode");
+        }
+        col("color", d.color);
+        col("specColor", d.specColor);
+        if (doc.contains("shininess")) {
+            if (!doc["shininess"].is_number()) throw SceneFileError("field 'shininess': expected a number");
+            d.shininess = doc["shininess"].get<float>();
+        }
+        str("texture", d.texture);
+        vec2("offset", d.offset);
+        vec2("scale", d.scale);
+        result = MaterialRef::Build(d, [&] { return file; });
+        result->name = name;
+    } catch (const std::exception& e) {
+        Report("material '" + file + "'", user(), "material '" + file + "': " + e.what());
+        result = Material::Placeholder();
+    }
+    cache.emplace(name, result);
+    return result;
+}
+
+// ---- Users of assets ----
+
+std::string DescribeUser(const Component& c, const char* type) {
+    std::string s = "scene '" + c.gameObject().scene().name() + "': object '" + ObjectPath(c.gameObject()) + "'";
+    if (type) s += std::string(" (") + type + ")";
+    return s;
+}
+
+AssetUserScope::AssetUserScope(const Component& c, const char* type) : previous_(t_user), previousType_(t_userType) {
+    t_user = &c;
+    t_userType = type;
+}
+AssetUserScope::~AssetUserScope() {
+    t_user = previous_;
+    t_userType = previousType_;
+}
+std::string AssetUserScope::Current() { return t_user ? DescribeUser(*t_user, t_userType) : std::string(); }
+
+// ---- MaterialRef ----
+
+MaterialPtr MaterialRef::Build(const Desc& d, const RenderAssets::UserFn& user) {
+    auto m = std::make_shared<Material>(d.shader);
+    m->blend = d.blend;
+    m->SetColor(d.color);
+    m->SetColor("_SpecColor", d.specColor);
+    m->SetFloat("_Shininess", d.shininess);
+    m->SetMainTextureOffset(d.offset);
+    m->SetMainTextureScale(d.scale);
+    if (!d.texture.empty()) m->SetMainTexture(RenderAssets::LoadTexture(d.texture, user));
+    return m;
+}
+
+void MaterialRef::Fields(FieldVisitor& f) {
+    int live = Publish(material_);
+    const int liveBefore = live;
+    TryField(f, "$live", live);
+    bool shared = false;
+    if (live != liveBefore && live != 0) {
+        if (auto m = Lookup<Material>(live)) {
+            material_ = m;
+            shared = true;
+        }
+    }
+    const Desc before = desc_;
+    bool bad = false;
+    bad |= !TryField(f, "asset", desc_.asset);
+    bad |= !TryField(f, "shader", desc_.shader);
+    bad |= !TryField(f, "blend", desc_.blend);
+    bad |= !TryField(f, "color", desc_.color);
+    bad |= !TryField(f, "specColor", desc_.specColor);
+    bad |= !TryField(f, "shininess", desc_.shininess);
+    bad |= !TryField(f, "texture", desc_.texture);
+    bad |= !TryField(f, "offset", desc_.offset);
+    bad |= !TryField(f, "scale", desc_.scale);
+    if (shared) return;
+    if (bad) {
+        material_ = Material::Placeholder();
+        return;
+    }
+    if (desc_ == before && material_) return; // written out, or nothing new read
+    if (desc_ == before && before == Desc{}) return;
+    if (!desc_.asset.empty()) {
+        material_ = RenderAssets::LoadMaterial(desc_.asset, [&] { return UserWithLocation(FieldLocation(f, "asset")); });
+        return;
+    }
+    material_ = Build(desc_, [&] { return UserWithLocation(FieldLocation(f, "texture")); });
+}
+
+// ---- MeshRef ----
+
+MeshPtr PlaceholderMesh() {
+    static const MeshPtr m = [] {
+        auto mesh = Primitives::Box({0.5f, 0.5f, 0.5f});
+        mesh->name = "placeholder";
+        return mesh;
+    }();
+    return m;
+}
+
+namespace {
+struct PrimitiveName {
+    const char* name;
+    PrimitiveType type;
+};
+constexpr PrimitiveName kPrimitives[] = {
+    {"Box", PrimitiveType::Box},          {"Cube", PrimitiveType::Box},       {"Sphere", PrimitiveType::Sphere},
+    {"Capsule", PrimitiveType::Capsule},  {"Cylinder", PrimitiveType::Cylinder}, {"Plane", PrimitiveType::Plane},
+    {"Cone", PrimitiveType::Cone},        {"Quad", PrimitiveType::Quad},
+};
+} // namespace
+
+void MeshRef::Fields(FieldVisitor& f) {
+    int live = Publish(mesh_);
+    const int liveBefore = live;
+    TryField(f, "$live", live);
+    bool shared = false;
+    if (live != liveBefore && live != 0) {
+        if (auto m = Lookup<Mesh>(live)) {
+            mesh_ = m;
+            shared = true;
+        }
+    }
+    const Desc before = desc_;
+    bool bad = false;
+    bad |= !TryField(f, "primitive", desc_.primitive);
+    bad |= !TryField(f, "size", desc_.size);
+    bad |= !TryField(f, "radius", desc_.radius);
+    bad |= !TryField(f, "height", desc_.height);
+    bad |= !TryField(f, "segments", desc_.segments);
+    bad |= !TryField(f, "rings", desc_.rings);
+    bad |= !TryField(f, "vertices", desc_.vertices);
+    bad |= !TryField(f, "triangles", desc_.triangles);
+    bad |= !TryField(f, "uv", desc_.uv);
+    if (shared) return;
+    if (bad) {
+        mesh_ = PlaceholderMesh();
+        return;
+    }
+    if (desc_ == before) return;
+    const Desc& d = desc_;
+    auto fail = [&](const std::string& field, const std::string& what) {
+        RenderAssets::Report("mesh", UserWithLocation(FieldLocation(f, field)), "bad mesh description: " + what);
+        mesh_ = PlaceholderMesh();
+    };
+    if (!d.primitive.empty()) {
+        const PrimitiveName* p = nullptr;
+        for (const auto& k : kPrimitives)
+            if (d.primitive == k.name) p = &k;
+        if (!p) return fail("primitive", "'" + d.primitive + "' is not a primitive (Box, Sphere, Capsule, Cylinder, Plane, Cone, Quad)");
+        if (d.radius <= 0 || d.height <= 0 || d.size.x < 0 || d.size.y < 0 || d.size.z < 0 || d.segments < 3 ||
+            d.segments > 512 || d.rings < 1 || d.rings > 512)
+            return fail("primitive", "sizes must be positive and segments between 3 and 512");
+        switch (p->type) {
+        case PrimitiveType::Box: mesh_ = Primitives::Box(d.size); break;
+        case PrimitiveType::Sphere: mesh_ = Primitives::Sphere(d.radius, d.segments, d.rings); break;
+        case PrimitiveType::Capsule: mesh_ = Primitives::Capsule(d.radius, d.height, d.segments, d.rings); break;
+        case PrimitiveType::Cylinder: mesh_ = Primitives::Cylinder(d.radius, d.height, d.segments); break;
+        case PrimitiveType::Plane:
+            mesh_ = Primitives::Plane({d.size.x, d.size.z}, std::max(1, d.segments / 4), std::max(1, d.segments / 4));
+            break;
+        case PrimitiveType::Cone: mesh_ = Primitives::Cone(d.radius, d.height, d.segments); break;
+        case PrimitiveType::Quad: mesh_ = Primitives::Quad({d.size.x, d.size.y}); break;
+        }
+        return;
+    }
+    auto m = std::make_shared<Mesh>();
+    m->name = "mesh";
+    m->SetVertices(d.vertices);
+    if (!d.uv.empty()) m->SetUVs(0, d.uv);
+    m->SetTriangles(d.triangles);
+    std::string why;
+    if (d.triangles.size() % 3 != 0) return fail("triangles", "the triangle list's length is not a multiple of 3");
+    if (!m->IsValid(&why)) return fail("triangles", why);
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    mesh_ = std::move(m);
+}
+
+} // namespace eng

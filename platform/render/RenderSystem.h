@@ -1,0 +1,77 @@
+#pragma once
+// The engine's render pass, run once a frame from Engine::renderHooks: it advances trails,
+// particles and skins, decides every renderer's visibility from the cameras' frusta (also headless),
+// and, when the backend draws, submits the scene camera by camera with draws grouped by material
+// and mesh, then the overlays (the UI).
+#include "platform/render/RenderBackend.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace eng {
+
+class Engine;
+class Camera;
+
+class RenderSystem {
+public:
+    // Hooks itself into the engine's frame. With no backend it uses the null backend.
+    explicit RenderSystem(Engine& engine, std::unique_ptr<RenderBackend> backend = nullptr);
+    ~RenderSystem();
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    // The render system of the running engine, or null.
+    static RenderSystem* Current();
+
+    RenderBackend& backend() { return *backend_; }
+    void SetBackend(std::unique_ptr<RenderBackend> backend);
+
+    // One render pass; the engine calls it each frame.
+    void RenderFrame();
+
+    // Drawn after the scene cameras, in the order added (the UI adds one). Run only when the backend
+    // draws pixels.
+    // An overlay of the same name is replaced.
+    using Overlay = std::function<void(RenderBackend&)>;
+    void SetOverlay(const std::string& name, Overlay overlay);
+    bool HasOverlay(const std::string& name) const;
+
+    // CPU time of the last pass's submission (culling, grouping, backend calls), in milliseconds.
+    double lastSubmitMs() const { return lastSubmitMs_; }
+    const RenderStats& stats() const { return backend_->stats(); }
+
+    // What a camera sees: the setup the backend gets (lights and fog included).
+    static CameraSetup SetupFor(const Camera& camera);
+
+private:
+    void Simulate(float dt);
+    void UpdateVisibility(const std::vector<Camera*>& cameras);
+    void DrawCamera(const Camera& camera);
+
+    Engine& engine_;
+    std::unique_ptr<RenderBackend> backend_;
+    std::vector<std::pair<std::string, Overlay>> overlays_;
+    std::shared_ptr<RenderSystem*> alive_;
+    RenderSystem* previous_ = nullptr;
+    double lastSubmitMs_ = 0;
+
+    struct Item {
+        uint64_t key;
+        float distance;
+        const Mesh* mesh;
+        const Material* material;
+        int submesh;
+        bool fog;
+        Matrix4x4 model;
+    };
+    std::vector<Item> opaque_, transparent_;
+    std::vector<Matrix4x4> models_;
+    RibbonGeometry ribbon_;
+    std::vector<uint8_t> visibleFlags_;
+};
+
+} // namespace eng

@@ -1,0 +1,145 @@
+#include "platform/render/Renderer.h"
+
+#include "platform/math/Mathf.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/World.h"
+
+namespace eng {
+
+std::vector<Renderer*> Renderer::registry_;
+
+Renderer::~Renderer() {
+    // Destruction without the disable hook (an object that never went live) still leaves the list.
+    Unregister();
+}
+
+void Renderer::Unregister() {
+    if (registryIndex_ == SIZE_MAX) return;
+    // Swap-remove keeps the list dense; the moved renderer learns its new slot.
+    Renderer* last = registry_.back();
+    registry_[registryIndex_] = last;
+    last->registryIndex_ = registryIndex_;
+    registry_.pop_back();
+    registryIndex_ = SIZE_MAX;
+}
+
+std::vector<MaterialPtr> Renderer::sharedMaterials() const {
+    std::vector<MaterialPtr> out;
+    out.reserve(materials_.size());
+    for (const auto& m : materials_) out.push_back(m.ptr());
+    return out;
+}
+
+void Renderer::SetSharedMaterials(const std::vector<MaterialPtr>& materials) {
+    materials_.clear();
+    for (const auto& m : materials) materials_.emplace_back(m);
+    own_.assign(materials_.size(), nullptr);
+}
+
+MaterialPtr Renderer::sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0].ptr(); }
+
+void Renderer::SetSharedMaterial(MaterialPtr m) {
+    if (materials_.empty()) materials_.resize(1);
+    own_.resize(materials_.size());
+    materials_[0] = MaterialRef(std::move(m));
+    own_[0] = nullptr;
+}
+
+Material* Renderer::material() {
+    if (materials_.empty()) {
+        materials_.resize(1);
+        own_.assign(1, nullptr);
+    }
+    own_.resize(materials_.size());
+    if (!own_[0]) {
+        const MaterialPtr& src = materials_[0].ptr();
+        own_[0] = std::make_shared<Material>(src ? *src : *Material::Default());
+        own_[0]->name += " (Instance)";
+    }
+    return own_[0].get();
+}
+
+void Renderer::SetMaterial(MaterialPtr m) {
+    if (materials_.empty()) materials_.resize(1);
+    own_.resize(materials_.size());
+    materials_[0] = MaterialRef(m);
+    own_[0] = std::move(m);
+}
+
+std::vector<Material*> Renderer::materials() {
+    own_.resize(materials_.size());
+    std::vector<Material*> out;
+    for (size_t i = 0; i < materials_.size(); ++i) {
+        if (!own_[i]) {
+            const MaterialPtr& src = materials_[i].ptr();
+            own_[i] = std::make_shared<Material>(src ? *src : *Material::Default());
+            own_[i]->name += " (Instance)";
+        }
+        out.push_back(own_[i].get());
+    }
+    return out;
+}
+
+Material* Renderer::MaterialForDraw(int submesh) const {
+    if (materials_.empty()) return Material::Default().get();
+    const size_t i = static_cast<size_t>(Mathf::Clamp(submesh, 0, static_cast<int>(materials_.size()) - 1));
+    if (i < own_.size() && own_[i]) return own_[i].get();
+    Material* m = materials_[i].get();
+    return m ? m : Material::Default().get();
+}
+
+void Renderer::Fields(FieldVisitor& f) {
+    AssetUserScope scope(*this, typeName());
+    f("materials", materials_);
+    f("sortingOrder", sortingOrder);
+    f("receiveFog", receiveFog);
+    own_.resize(materials_.size());
+}
+
+void Renderer::OnEnable() {
+    if (registryIndex_ != SIZE_MAX) return;
+    registryIndex_ = registry_.size();
+    registry_.push_back(this);
+}
+
+void Renderer::OnDisable() {
+    Unregister();
+    if (visible_ && !gameObject().destroying()) SetVisible(false);
+    visible_ = false;
+}
+
+void Renderer::SetVisible(bool v) {
+    if (visible_ == v) return;
+    visible_ = v;
+    // The hooks may add components; walk a snapshot.
+    std::vector<Component*> targets;
+    for (const auto& c : gameObject().components())
+        if (c.get() != this) targets.push_back(c.get());
+    for (Component* c : targets) {
+        if (!c->isActiveAndEnabled()) continue;
+        World::Guard(*c, v ? "OnBecameVisible" : "OnBecameInvisible", [&] {
+            if (v)
+                c->OnBecameVisible();
+            else
+                c->OnBecameInvisible();
+        });
+    }
+}
+
+Bounds TransformBounds(const Matrix4x4& m, const Bounds& local) {
+    // Centre moves with the matrix; extents grow by the absolute rotation-scale part.
+    const Vector3 c = m.MultiplyPoint3x4(local.center);
+    const Vector3 e = local.extents;
+    Vector3 ext;
+    for (int row = 0; row < 3; ++row) {
+        float s = 0;
+        for (int col = 0; col < 3; ++col) s += Mathf::Abs(m.m[col][row]) * (col == 0 ? e.x : col == 1 ? e.y : e.z);
+        (row == 0 ? ext.x : row == 1 ? ext.y : ext.z) = s;
+    }
+    Bounds b;
+    b.center = c;
+    b.extents = ext;
+    return b;
+}
+
+} // namespace eng

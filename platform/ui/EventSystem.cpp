@@ -1,0 +1,151 @@
+#include "platform/ui/EventSystem.h"
+
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/Slider.h"
+
+#include <algorithm>
+
+namespace eng {
+namespace {
+std::vector<EventSystem*>& Systems() {
+    static std::vector<EventSystem*> s;
+    return s;
+}
+
+// Whether every canvas group from the graphic up to its canvas lets pointer hits through to it.
+bool BlocksRaycasts(const Graphic& g, const Canvas& canvas) {
+    for (const GameObject* go = &g.gameObject(); go; go = go->parentObject()) {
+        std::vector<CanvasGroup*> groups;
+        go->GetComponents(groups);
+        for (const CanvasGroup* cg : groups)
+            if (cg->isActiveAndEnabled() && !cg->blocksRaycasts()) return false;
+        if (go == &canvas.gameObject()) break;
+    }
+    return true;
+}
+
+// Point-in-quad on the screen for the graphic's rectangle.
+bool Hit(const Graphic& g, const Canvas& canvas, Vector2 p) {
+    const RectTransform* rt = g.rectTransform();
+    if (!rt) return false;
+    const Rect r = rt->rect();
+    Vector3 local;
+    if (canvas.renderMode() == RenderMode::WorldSpace) {
+        Camera* cam = canvas.worldCamera() ? canvas.worldCamera().get() : Camera::main();
+        if (!cam) return false;
+        const Ray ray = cam->ScreenPointToRay(p);
+        const Plane plane(rt->transform().forward(), rt->transform().position());
+        float enter = 0;
+        if (!plane.Raycast(ray, enter)) return false;
+        local = rt->transform().InverseTransformPoint(ray.GetPoint(enter));
+    } else {
+        local = rt->transform().InverseTransformPoint({p.x, p.y, 0});
+    }
+    return r.Contains({local.x, local.y});
+}
+
+// Graphics of a canvas in drawing order (depth first), as the renderer draws them.
+void Collect(Transform& t, std::vector<Graphic*>& out) {
+    if (!t.gameObject().activeInHierarchy()) return;
+    for (const auto& c : t.gameObject().components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled()) out.push_back(g);
+    for (Transform* child : t.children()) {
+        // A nested canvas draws as part of this one.
+        Collect(*child, out);
+    }
+}
+} // namespace
+
+EventSystem::~EventSystem() { OnDisable(); }
+
+EventSystem* EventSystem::current() {
+    for (EventSystem* e : Systems())
+        if (e->isActiveAndEnabled()) return e;
+    return nullptr;
+}
+
+void EventSystem::OnEnable() {
+    if (std::find(Systems().begin(), Systems().end(), this) == Systems().end()) Systems().push_back(this);
+}
+
+void EventSystem::OnDisable() {
+    auto& s = Systems();
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    pressed_ = nullptr;
+}
+
+void EventSystem::LayoutCanvases() {
+    for (Canvas* c : Canvas::RootCanvases()) {
+        c->UpdateRootTransform();
+        if (auto* rt = c->GetComponent<RectTransform>())
+            rt->ApplyLayout(true);
+        else
+            for (Transform* child : c->transform().children())
+                if (auto* crt = child->gameObject().GetComponent<RectTransform>()) crt->ApplyLayout(true);
+    }
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p) {
+    LayoutCanvases();
+    std::vector<RaycastResult> hits;
+    std::vector<Canvas*> canvases = Canvas::RootCanvases();
+    std::reverse(canvases.begin(), canvases.end()); // the top canvas first
+    std::vector<Graphic*> graphics;
+    for (Canvas* canvas : canvases) {
+        graphics.clear();
+        Collect(canvas->transform(), graphics);
+        for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+            Graphic* g = *it;
+            if (!g->raycastTarget() || !BlocksRaycasts(*g, *canvas)) continue;
+            if (Hit(*g, *canvas, p)) hits.push_back({g, canvas});
+        }
+    }
+    return hits;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    const Input& in = Input::Current();
+    Vector2 p = in.mousePosition();
+    if (pointerId >= 0)
+        for (int i = 0; i < in.touchCount(); ++i)
+            if (in.GetTouch(i).fingerId == pointerId) p = in.GetTouch(i).position;
+    return !RaycastAll(p).empty();
+}
+
+Component* EventSystem::ControlAt(const std::vector<RaycastResult>& hits) {
+    if (hits.empty()) return nullptr;
+    // The topmost graphic takes the hit; the control is on its object or above it.
+    for (GameObject* go = &hits.front().graphic->gameObject(); go; go = go->parentObject()) {
+        if (auto* b = go->GetComponent<Button>(); b && b->isActiveAndEnabled()) return b;
+        if (auto* s = go->GetComponent<Slider>(); s && s->isActiveAndEnabled()) return s;
+        if (go == &hits.front().canvas->gameObject()) break;
+    }
+    return nullptr;
+}
+
+void EventSystem::Update() {
+    const Input& in = Input::Current();
+    const Vector2 p = in.mousePosition();
+    if (in.GetMouseButtonDown(0)) {
+        Component* c = ControlAt(RaycastAll(p));
+        pressed_ = c;
+        if (auto* s = dynamic_cast<Slider*>(c); s && s->IsInteractable()) s->OnPointer(p);
+    } else if (in.GetMouseButton(0)) {
+        if (auto* s = dynamic_cast<Slider*>(pressed_.get()); s && s->IsInteractable()) s->OnPointer(p);
+    }
+    if (in.GetMouseButtonUp(0)) {
+        Component* down = pressed_.get();
+        pressed_ = nullptr;
+        if (!down) return;
+        // A click needs the release over the control the press began on.
+        if (auto* b = dynamic_cast<Button*>(down); b && ControlAt(RaycastAll(p)) == b) b->Click();
+    }
+}
+
+} // namespace eng

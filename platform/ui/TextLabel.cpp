@@ -1,0 +1,173 @@
+#include "platform/ui/TextLabel.h"
+
+#include "platform/render/RenderAssets.h"
+#include "platform/ui/Canvas.h"
+
+#include <algorithm>
+
+namespace eng {
+
+const FontPtr& TextLabel::font() const {
+    if (!font_) font_ = Font::Load(fontPath_, DescribeUser(*this, "TextLabel"));
+    return font_;
+}
+
+const std::shared_ptr<SpriteSheet>& TextLabel::spriteSheet() const {
+    if (!sheet_) sheet_ = SpriteSheet::Load(sheetName_, DescribeUser(*this, "TextLabel"));
+    return sheet_;
+}
+
+const std::vector<RichTextItem>& TextLabel::items() const {
+    if (!parsed_ || parsedRich_ != richText) {
+        items_ = ParseRichText(text_, richText);
+        parsed_ = true;
+        parsedRich_ = richText;
+    }
+    return items_;
+}
+
+std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
+    const Font& f = *font();
+    const SpriteSheet& sheet = *spriteSheet();
+    const auto& its = items();
+    const float base = fontSize_ / f.baseSize();
+    const RectTransform* rt = rectTransform();
+    const bool onCanvas = rt && Canvas::Of(*this);
+    const Rect area = onCanvas ? rt->rect() : Rect{};
+    const float maxWidth = onCanvas && wordWrap ? area.width : 0;
+
+    struct Line {
+        size_t first = 0, last = 0; // item range [first, last)
+        float width = 0, ascent = 0, descent = 0;
+    };
+    auto scaleOf = [&](const RichTextItem& it) { return it.size > 0 ? it.size / f.baseSize() : base * it.sizeFactor; };
+    auto advanceOf = [&](const RichTextItem& it) {
+        const float s = scaleOf(it);
+        if (it.kind == RichTextItem::Kind::Sprite) return (f.ascent() - f.descent()) * s;
+        if (it.kind == RichTextItem::Kind::LineBreak) return 0.0f;
+        return f.Find(it.codepoint).advance * s;
+    };
+    std::vector<Line> lines;
+    Line cur;
+    size_t lastSpace = SIZE_MAX;
+    float widthAtSpace = 0;
+    for (size_t i = 0; i < its.size(); ++i) {
+        const RichTextItem& it = its[i];
+        if (it.kind == RichTextItem::Kind::LineBreak) {
+            cur.last = i;
+            lines.push_back(cur);
+            cur = Line{i + 1, i + 1};
+            lastSpace = SIZE_MAX;
+            continue;
+        }
+        const float adv = advanceOf(it);
+        if (maxWidth > 0 && cur.width + adv > maxWidth && lastSpace != SIZE_MAX && it.codepoint != ' ') {
+            // Break at the last space; what followed it starts the next line.
+            Line done = cur;
+            done.last = lastSpace;
+            done.width = widthAtSpace;
+            lines.push_back(done);
+            cur = Line{lastSpace + 1, lastSpace + 1};
+            cur.width = 0;
+            for (size_t k = lastSpace + 1; k < i; ++k) cur.width += advanceOf(its[k]);
+            lastSpace = SIZE_MAX;
+        }
+        if (it.kind == RichTextItem::Kind::Glyph && it.codepoint == ' ') {
+            lastSpace = i;
+            widthAtSpace = cur.width;
+        }
+        cur.width += adv;
+    }
+    cur.last = its.size();
+    lines.push_back(cur);
+    float total = 0;
+    for (Line& l : lines) {
+        l.ascent = f.ascent() * base;
+        l.descent = -f.descent() * base;
+        for (size_t k = l.first; k < l.last; ++k) {
+            const float s = scaleOf(its[k]);
+            l.ascent = std::max(l.ascent, f.ascent() * s);
+            l.descent = std::max(l.descent, -f.descent() * s);
+        }
+        total += (l.ascent + l.descent) * (1 + lineSpacing);
+    }
+    float maxLine = 0;
+    for (const Line& l : lines) maxLine = std::max(maxLine, l.width);
+    if (blockSize) *blockSize = {maxLine, total};
+
+    const int a = static_cast<int>(alignment_);
+    const int h = a % 3, v = a / 3; // 0 left/top, 1 centre, 2 right/bottom
+    // Without a rectangle the block is placed on the origin as the alignment's pivot says.
+    const Rect box = onCanvas ? area : Rect{-maxLine * 0.5f, -total * 0.5f, maxLine, total};
+    float y = v == 0 ? box.y + box.height : v == 1 ? box.y + box.height * 0.5f + total * 0.5f : box.y + total;
+
+    std::vector<Placed> out;
+    for (const Line& l : lines) {
+        const float baseline = y - l.ascent;
+        float x = h == 0 ? box.x : h == 1 ? box.x + (box.width - l.width) * 0.5f : box.x + box.width - l.width;
+        for (size_t k = l.first; k < l.last; ++k) {
+            const RichTextItem& it = its[k];
+            const float s = scaleOf(it);
+            const Color c = it.hasColor ? Color{it.color.r, it.color.g, it.color.b, it.color.a * color_.a} : color_;
+            if (it.kind == RichTextItem::Kind::Sprite) {
+                const float size = (f.ascent() - f.descent()) * s;
+                Placed p;
+                p.sprite = true;
+                p.spriteIndex = it.sprite;
+                p.box = {x, baseline + f.descent() * s, size, size};
+                Sprite sp;
+                if (!sheet.Get(it.sprite, sp)) SpriteSheet::Placeholder()->Get(0, sp);
+                p.uvMin = sp.uvMin;
+                p.uvMax = sp.uvMax;
+                p.texture = sp.texture.get();
+                // Sprites keep their own colours; only the alpha follows the label.
+                p.color = {1, 1, 1, c.a};
+                out.push_back(p);
+                x += size;
+                continue;
+            }
+            const Font::Glyph& g = f.Find(it.codepoint);
+            if (g.x1 > g.x0 && g.y1 > g.y0) {
+                Placed p;
+                p.box = {x + g.x0 * s, baseline + g.y0 * s, (g.x1 - g.x0) * s, (g.y1 - g.y0) * s};
+                p.uvMin = g.uvMin;
+                p.uvMax = g.uvMax;
+                p.texture = f.atlas().get();
+                p.color = c;
+                out.push_back(p);
+            }
+            x += g.advance * s;
+        }
+        y -= (l.ascent + l.descent) * (1 + lineSpacing);
+    }
+    return out;
+}
+
+void TextLabel::Populate(UiBuilder& out, float alpha) const {
+    for (const Placed& p : Layout()) {
+        const Rect& b = p.box;
+        const Vector3 corners[4] = {{b.x, b.y, 0}, {b.x, b.y + b.height, 0}, {b.x + b.width, b.y + b.height, 0}, {b.x + b.width, b.y, 0}};
+        Color c = p.color;
+        c.a *= alpha;
+        out.Quad(p.texture, corners, p.uvMin, p.uvMax, c);
+    }
+}
+
+void TextLabel::Fields(FieldVisitor& f) {
+    Graphic::Fields(f);
+    const std::string fontBefore = fontPath_, sheetBefore = sheetName_;
+    const std::string textBefore = text_;
+    f("text", text_);
+    f("fontSize", fontSize_);
+    f("alignment", alignment_);
+    f("font", fontPath_);
+    f("spriteSheet", sheetName_);
+    f("wordWrap", wordWrap);
+    f("richText", richText);
+    f("lineSpacing", lineSpacing);
+    if (text_ != textBefore) parsed_ = false;
+    if (fontPath_ != fontBefore) font_.reset();
+    if (sheetName_ != sheetBefore) sheet_.reset();
+}
+
+} // namespace eng
