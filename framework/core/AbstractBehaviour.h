@@ -21,6 +21,13 @@ protected:
     void ClearObservers() {
         if (observers) observers->Clear();
     }
+    // The owner seen as the observer interface O; subscribing with one it lacks is a bug.
+    template <class O, class Self>
+    static O* As(Self* self) {
+        O* o = dynamic_cast<O*>(self);
+        if (!o) throw std::logic_error("component does not implement the observer interface it subscribes with");
+        return o;
+    }
     std::unique_ptr<ObserverHandleManager> observers;
 };
 } // namespace detail
@@ -37,24 +44,15 @@ protected:
     // Registers this component, viewed as O, in observable.
     template <class O>
     void Observe(IObserverList<O>& observable) {
-        Observers().Observe(observable, AsObserver<O>());
+        Observers().Observe(observable, As<O>(this));
     }
     // The same with a handle kept by the caller, to end this one subscription early. A disposed
     // handle may be passed again: the same handle object is registered anew.
     template <class O>
     void Observe(ObserverHandlePtr& handle, IObserverList<O>& observable) {
-        Observers().Observe(handle, observable, AsObserver<O>());
+        Observers().Observe(handle, observable, As<O>(this));
     }
     void Unobserve(const ObserverHandlePtr& handle) { Observers().Unobserve(handle); }
-
-private:
-    template <class O>
-    O* AsObserver() {
-        O* o = dynamic_cast<O*>(this);
-        if (!o)
-            throw std::logic_error("component does not implement the observer interface it subscribes with");
-        return o;
-    }
 };
 
 // A scene singleton: when its context is built it binds T to itself.
@@ -76,10 +74,7 @@ protected:
 
     template <class O>
     void Observe(IObserverList<O>& observable) {
-        O* o = dynamic_cast<O*>(this);
-        if (!o)
-            throw std::logic_error("service does not implement the observer interface it subscribes with");
-        Observers().Observe(observable, o);
+        Observers().Observe(observable, As<O>(this));
     }
 };
 

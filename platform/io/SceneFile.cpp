@@ -77,6 +77,7 @@ public:
           onRef_(std::move(onRef)), onPrefab_(std::move(onPrefab)) {}
 
     std::set<std::string> consumed;
+    bool componentLevel = false;
 
     void Bool(std::string_view name, bool& v) override {
         if (auto* j = Get(name)) {
@@ -218,6 +219,8 @@ private:
     const json* Get(std::string_view name) {
         if (elementMode_ && name.empty()) return object_;
         if (!object_->is_object()) return nullptr;
+        // A component's own keys are never field values.
+        if (componentLevel && (name == "type" || name == "enabled")) return nullptr;
         auto it = object_->find(std::string(name));
         if (it == object_->end()) return nullptr;
         consumed.insert(std::string(name));
@@ -331,6 +334,7 @@ void SceneBuilder::ReadFields(Component& c, const std::string& typeName, const j
         }
     };
     JsonFieldReader reader(fields, where, typeName, *this, onRef, onPrefab);
+    reader.componentLevel = true;
     c.Fields(reader);
     if (strict) {
         reader.consumed.insert("type");

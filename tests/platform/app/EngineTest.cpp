@@ -210,6 +210,15 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     EXPECT_EQ(copy->transform().position(), Vector3(1, 0, 0));
 }
 
+TEST_F(EngineTest, ComponentKeysNeverFeedFieldsOfTheSameName) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "A", "components": [{"type": "Kind", "enabled": false}]}]})"));
+    auto* kind = e->world().Find("A")->GetComponent<Kind>();
+    EXPECT_EQ(kind->type, "plain");
+    EXPECT_TRUE(kind->enabled_);
+    EXPECT_FALSE(kind->enabled());
+}
+
 struct BadSceneCase {
     const char* title;
     const char* scene; // raw text

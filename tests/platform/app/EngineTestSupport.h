@@ -91,6 +91,17 @@ public:
     }
 };
 
+// A component whose field names clash with the keys of a component description.
+class Kind : public Component {
+public:
+    std::string type = "plain";
+    bool enabled_ = true;
+    void Fields(FieldVisitor& f) override {
+        f("type", type);
+        f("enabled", enabled_);
+    }
+};
+
 // A pooled thing that logs its pool hooks with its activation state at that moment.
 class PoolItem : public Component, public IPoolable<> {
 public:
@@ -132,6 +143,7 @@ inline void RegisterTestComponents() {
     r.Register<GreeterUser>("GreeterUser");
     r.Register<Holder>("Holder");
     r.Register<GreeterFarewell>("GreeterFarewell");
+    r.Register<Kind>("Kind");
     r.Register<PoolItem>("PoolItem");
     r.Register<PoolInstaller>("PoolInstaller");
     r.Register<PoolUser>("PoolUser");
