@@ -397,7 +397,7 @@ MeshPtr Plane(const Vector2& size, int cellsX, int cellsZ) {
     cellsZ = std::max(cellsZ, 1);
     Builder b;
     b.Grid(cellsX, cellsZ, [&](float u, float v) { return Vector3((u - 0.5f) * size.x, 0, (v - 0.5f) * size.y); },
-           [&](float, float) { return Vector3::up(); }, true);
+           [&](float, float) { return Vector3::up(); });
     return b.Finish("Plane");
 }
 

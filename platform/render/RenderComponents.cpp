@@ -2,6 +2,7 @@
 #include "platform/render/Effects.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Spinner.h"
 
 namespace eng {
 
@@ -15,6 +16,8 @@ void RegisterRenderComponents(ComponentRegistry& registry) {
     registry.Register<ParticleSystem>("ParticleSystem");
     registry.Register<Light>("Light");
     registry.Register<SceneLighting>("SceneLighting");
+    registry.Register<Spinner>("Spinner");
+    registry.Register<TextureScroller>("TextureScroller");
 }
 
 } // namespace eng
