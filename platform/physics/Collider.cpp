@@ -228,7 +228,7 @@ void MeshCollider::SetConvexPoints(std::vector<Vector3> points) {
 bool MeshCollider::BuildGeometry(const Vector3& s, Geometry& g, const char*& reason) const {
     if (!ScaleOk(s, reason)) return false;
     if (!mesh_) {
-        reason = "no mesh";
+        reason = nullptr; // not degenerate: it joins once it has a mesh
         return false;
     }
     std::span<const Vector3> pts = mesh_->colliderVertices();

@@ -55,7 +55,8 @@ public:
         std::span<const Vector3> points; // convex mesh, unscaled
         Vector3 scale{1, 1, 1};   // applied to points
     };
-    // False with a reason when the shape is degenerate.
+    // False with a reason when the shape is degenerate; false with a null reason when there is
+    // nothing to build yet (a mesh collider without a mesh).
     virtual bool BuildGeometry(const Vector3& lossyScale, Geometry& out, const char*& reason) const = 0;
     // Changes whenever the shape's own parameters change, so the world rebuilds only then.
     virtual uint64_t shapeKey() const = 0;
@@ -116,8 +117,8 @@ public:
     virtual uint64_t colliderVersion() const = 0;
 };
 
-// A convex hull around a mesh's vertices. Fewer than four points, or points without volume, make
-// the shape degenerate.
+// A convex hull around a mesh's vertices. Without a mesh it stays out of the world quietly; a mesh
+// of fewer than four points, or of points without volume, is degenerate.
 class MeshCollider final : public Collider {
 public:
     // Only convex hulls are built; a collider with convex off is built as its hull all the same.

@@ -27,6 +27,8 @@ struct BodySlot;
 // A collider as the world holds it.
 struct ColliderSlot {
     Collider* collider = nullptr;
+    Transform* t = nullptr; // an object keeps its transform for life
+    GameObject* go = nullptr;
     ObjectId id;
     uint64_t serial = 0; // order of joining; keys contacts and orders everything deterministically
     size_t index = 0;    // in PhysicsWorldImpl::colliders
@@ -53,6 +55,8 @@ struct ColliderSlot {
 // A rigid body as the world holds it.
 struct BodySlot {
     Rigidbody* body = nullptr;
+    Transform* t = nullptr;
+    GameObject* go = nullptr;
     ObjectId id;
     uint64_t serial = 0;
     size_t index = 0;
@@ -126,6 +130,7 @@ struct PhysicsWorldImpl {
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     std::unique_ptr<btOverlapFilterCallback> filter;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox, boxSphere;
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
     std::vector<std::unique_ptr<BodySlot>> bodies;
@@ -134,6 +139,7 @@ struct PhysicsWorldImpl {
     uint64_t matrixVersion = 0;
     Vector3 gravity;
     float lastDt = 0.02f;
+    bool aabbsFresh = true; // broadphase bounds match the bodies (false after a step moved them)
     bool ownersDirty = false;
 
     // Contacts of the last step, sorted by key.
@@ -157,7 +163,7 @@ struct PhysicsWorldImpl {
     void Remove(Rigidbody& b);
 
     // Internals of Sync.
-    void ResolveOwners();
+    void ResolveOwner(ColliderSlot& s);
     void CheckCollider(ColliderSlot& s);
     bool BuildShape(ColliderSlot& s, const char*& reason);
     void CheckBodyFlags(BodySlot& b);

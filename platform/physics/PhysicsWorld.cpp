@@ -6,6 +6,8 @@
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -184,6 +186,13 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
 PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    // Spheres against boxes in closed form: the general convex test loses precision against long
+    // boxes (a track), and rolling balls gain energy from it.
+    sphereBox = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+    boxSphere->m_swapped = true;
+    dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox.get());
+    dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
@@ -214,6 +223,8 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
 ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
     auto s = std::make_unique<ColliderSlot>();
     s->collider = &c;
+    s->t = &c.transform();
+    s->go = &c.gameObject();
     s->id = c.id();
     s->serial = nextSerial++;
     s->index = colliders.size();
@@ -241,6 +252,8 @@ void PhysicsWorldImpl::Remove(Collider& c) {
 BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     auto b = std::make_unique<BodySlot>();
     b->body = &rb;
+    b->t = &rb.transform();
+    b->go = &rb.gameObject();
     b->id = rb.id();
     b->serial = nextSerial++;
     b->index = bodies.size();
@@ -342,33 +355,29 @@ void PhysicsWorldImpl::Attach(ColliderSlot& s) {
 
 // Impl: bringing Bullet in line -----------------------------------------------------------------
 
-void PhysicsWorldImpl::ResolveOwners() {
-    for (auto& sp : colliders) {
-        ColliderSlot& s = *sp;
-        Transform* parent = s.collider->transform().parent();
-        if (parent != s.seenParent) s.ownerDirty = true;
-        if (!s.ownerDirty) continue;
-        s.ownerDirty = false;
-        s.seenParent = parent;
-        BodySlot* found = nullptr;
-        for (const GameObject* go = &s.collider->gameObject(); go && !found; go = go->parentObject())
-            for (const auto& comp : go->components())
-                if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world_ == &owner && rb->slot_) {
-                    found = rb->slot_;
-                    break;
-                }
-        if (found != s.owner) {
-            Detach(s);
-            s.owner = found;
-            Attach(s);
-        }
+void PhysicsWorldImpl::ResolveOwner(ColliderSlot& s) {
+    Transform* parent = s.t->parent();
+    if (parent != s.seenParent) s.ownerDirty = true;
+    if (!s.ownerDirty) return;
+    s.ownerDirty = false;
+    s.seenParent = parent;
+    BodySlot* found = nullptr;
+    for (const GameObject* go = s.go; go && !found; go = go->parentObject())
+        for (const auto& comp : go->components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world_ == &owner && rb->slot_) {
+                found = rb->slot_;
+                break;
+            }
+    if (found != s.owner) {
+        Detach(s);
+        s.owner = found;
+        Attach(s);
     }
-    ownersDirty = false;
 }
 
 bool PhysicsWorldImpl::BuildShape(ColliderSlot& s, const char*& reason) {
     const Collider& c = *s.collider;
-    const Vector3 scale = c.transform().lossyScale();
+    const Vector3 scale = s.t->lossyScale();
     Collider::Geometry g;
     if (!c.BuildGeometry(scale, g, reason)) return false;
     std::unique_ptr<btCollisionShape> shape;
@@ -417,7 +426,7 @@ bool PhysicsWorldImpl::BuildShape(ColliderSlot& s, const char*& reason) {
 
 void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
     Collider& c = *s.collider;
-    Transform& t = c.transform();
+    Transform& t = *s.t;
     const uint64_t version = t.version();
     const bool moved = version != s.poseVersion;
     if (moved) {
@@ -432,15 +441,20 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
     if (s.shapeDirty) {
         Detach(s);
         s.shape.reset();
-        const char* reason = "an unusable shape";
+        const char* reason = nullptr;
         if (!BuildShape(s, reason)) {
-            degenerate.emplace_back(&s, reason);
+            if (reason) {
+                degenerate.emplace_back(&s, reason);
+            } else {
+                s.builtKey = key; // nothing to build yet; tried again when the shape changes
+                s.shapeDirty = false;
+            }
             return;
         }
         s.builtKey = key;
         s.shapeDirty = false;
         s.trigger = c.isTrigger;
-        s.layer = c.gameObject().layer();
+        s.layer = s.go->layer();
         s.poseVersion = version;
         Attach(s);
         return;
@@ -450,7 +464,7 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         s.trigger = c.isTrigger;
         Attach(s);
     }
-    if (const int layer = c.gameObject().layer(); layer != s.layer) {
+    if (const int layer = s.go->layer(); layer != s.layer) {
         s.layer = layer;
         if (s.entry) {
             RemoveFromWorld(*s.entry);
@@ -471,7 +485,7 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         return;
     }
     // A collider that moved relative to its body changes the body's shape.
-    const btTransform rel = TransformPose(e->body->body->transform()).inverse() * frame;
+    const btTransform rel = TransformPose(*e->body->t).inverse() * frame;
     if (!SameFrame(rel, s.childFrame)) RemoveFromWorld(*e);
 }
 
@@ -482,13 +496,13 @@ void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool telep
 }
 
 btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
-    if (e.body) return TransformPose(e.body->body->transform());
-    return TransformPose(e.colliders[0]->collider->transform());
+    if (e.body) return TransformPose(*e.body->t);
+    return TransformPose(*e.colliders[0]->t);
 }
 
 btTransform PhysicsWorldImpl::BodyPoseFromBullet(const BodySlot& b) const {
     if (b.solid && b.solid->inWorld) return b.solid->object->getWorldTransform() * b.solid->objectLocal.inverse();
-    return TransformPose(b.body->transform());
+    return TransformPose(*b.t);
 }
 
 void PhysicsWorldImpl::Rebuild(Entry& e) {
@@ -504,7 +518,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     for (size_t i = 0; i < e.colliders.size(); ++i) {
         ColliderSlot& s = *e.colliders[i];
         s.childIndex = static_cast<int>(i);
-        s.childFrame = ownerPose.inverse() * (TransformPose(s.collider->transform()) * s.shapeLocal);
+        s.childFrame = ownerPose.inverse() * (TransformPose(*s.t) * s.shapeLocal);
         e.layerBits |= Layers::Mask(s.layer);
     }
     const size_t n = e.colliders.size();
@@ -522,7 +536,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         shape = e.compound.get();
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
-    e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->body->gameObject().layer();
+    e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
     const PhysicMaterial& mat = n ? e.colliders[0]->collider->material : PhysicMaterial{};
@@ -603,7 +617,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         world->addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         e.object = std::move(body);
         e.inWorld = true;
-        b.poseVersion = rb.transform().version();
+        b.poseVersion = b.t->version();
         // Its trigger part follows the new pose.
         if (b.trigger && b.trigger->inWorld) PlaceEntry(*b.trigger, BodyPoseFromBullet(b) * b.trigger->objectLocal, true);
         return;
@@ -613,6 +627,9 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     e.object->setUserPointer(&e);
     world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     e.inWorld = true;
+    // Paths start where it was built.
+    e.prevFrame = e.object->getWorldTransform();
+    e.hasPrev = true;
 }
 
 void PhysicsWorldImpl::CheckBodyFlags(BodySlot& b) {
@@ -621,7 +638,7 @@ void PhysicsWorldImpl::CheckBodyFlags(BodySlot& b) {
     if (!e->inWorld || e->dirty) return;
     const float mass = std::isfinite(rb.mass) ? std::max(rb.mass, 1e-4f) : 1.0f;
     if (rb.isKinematic != b.kinematic || rb.constraints != b.constraints || (!b.kinematic && mass != b.mass) ||
-        (e->colliders.size() > 1 && rb.gameObject().layer() != e->layer)) {
+        (e->colliders.size() > 1 && b.go->layer() != e->layer)) {
         RemoveFromWorld(*e);
         return;
     }
@@ -639,7 +656,7 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
     Entry& e = *b.solid;
     if (!e.inWorld) return;
     btRigidBody* body = e.rigid();
-    Transform& t = rb.transform();
+    Transform& t = *b.t;
     if (t.version() != b.poseVersion) {
         b.poseVersion = t.version();
         if (Finite(t.position()) && Finite(t.rotation())) {
@@ -652,10 +669,8 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
                 PlaceEntry(e, frame, true);
                 body->activate(true);
             }
-        } else {
-            Log::Warn("physics: Rigidbody on '" + ObjectPath(rb.gameObject()) +
-                      "' has a non-finite pose; it stays where it was");
         }
+        // A non-finite pose is not taken: the body stays where it was (its colliders say why).
     }
     if (!forStep) return;
     if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
@@ -763,8 +778,11 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
         for (auto& e : entries) RemoveFromWorld(*e);
     }
     gravity = Physics::gravity();
-    ResolveOwners();
-    for (size_t i = 0; i < colliders.size(); ++i) CheckCollider(*colliders[i]);
+    ownersDirty = false;
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ResolveOwner(*colliders[i]);
+        CheckCollider(*colliders[i]);
+    }
     // Degenerate shapes leave with one line each; disabling unregisters them.
     while (!degenerate.empty()) {
         auto [s, reason] = degenerate.back();
@@ -777,7 +795,10 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
         c.SetEnabled(false);
         if (c.world_ == &owner) Remove(c); // still registered when the disable hook did not run
     }
-    if (ownersDirty) ResolveOwners();
+    if (ownersDirty) {
+        ownersDirty = false;
+        for (auto& c : colliders) ResolveOwner(*c);
+    }
     for (auto& b : bodies) CheckBodyFlags(*b);
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i]->dirty) Rebuild(*entries[i]);
@@ -785,8 +806,12 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     for (auto& b : bodies)
         if (b->trigger && b->trigger->inWorld)
             PlaceEntry(*b->trigger, BodyPoseFromBullet(*b) * b->trigger->objectLocal, true);
-    // Moving bodies' bounds as they are now, for sweeps and queries.
-    world->updateAabbs();
+    // Queries between steps see moving bodies' bounds as they are now (the step refreshes them
+    // itself before it looks for contacts).
+    if (!forStep && !aabbsFresh) {
+        world->updateAabbs();
+        aabbsFresh = true;
+    }
 }
 
 // Impl: the step ---------------------------------------------------------------------------------
@@ -809,6 +834,7 @@ void PhysicsWorldImpl::Step(float dt) {
         }
     }
     world->stepSimulation(dt, 0, dt);
+    aabbsFresh = false;
     for (auto& bp : bodies) {
         BodySlot& b = *bp;
         if (!b.solid->inWorld || b.kinematic) continue;
@@ -842,7 +868,7 @@ void PhysicsWorldImpl::WriteBack() {
         if (!b->solid->inWorld) continue;
         const bool moving = !b->kinematic && (b->wasActive || b->solid->object->isActive());
         if (moving || b->driveTransform) {
-            b->depth = Depth(b->body->transform());
+            b->depth = Depth(*b->t);
             order.push_back(b.get());
         }
     }
@@ -852,13 +878,13 @@ void PhysicsWorldImpl::WriteBack() {
     });
     for (BodySlot* b : order) {
         b->driveTransform = false;
-        Transform& t = b->body->transform();
+        Transform& t = *b->t;
         const btTransform pose = b->solid->object->getWorldTransform() * b->solid->objectLocal.inverse();
         t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()).normalized());
         b->poseVersion = t.version();
         for (Entry* e : {b->solid, b->trigger})
             if (e)
-                for (ColliderSlot* s : e->colliders) s->poseVersion = s->collider->transform().version();
+                for (ColliderSlot* s : e->colliders) s->poseVersion = s->t->version();
     }
 }
 
@@ -892,6 +918,13 @@ void PhysicsWorldImpl::SweepMovers(float dt) {
     for (auto& ep : entries) {
         Entry& e = *ep;
         if (!e.inWorld || e.colliders.empty()) continue;
+        // Static colliders that never moved keep the frame they were built at; sleeping bodies go
+        // nowhere and start a new path when they wake.
+        if (!e.body && !e.movedStatic) continue;
+        if (!e.object->isActive()) {
+            e.hasPrev = false;
+            continue;
+        }
         const btTransform now = e.object->getWorldTransform();
         if (e.hasPrev) {
             const float moved = (now.getOrigin() - e.prevFrame.getOrigin()).length();
@@ -959,16 +992,28 @@ void PhysicsWorldImpl::CollectContacts() {
         Entry* ea = EntryOf(m->getBody0());
         Entry* eb = EntryOf(m->getBody1());
         if (!ea || !eb || !EntriesInteract(*ea, *eb)) continue;
+        PairKey last;
+        bool haveLast = false, lastWas = false, lastAdded = false;
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& p = m->getContactPoint(j);
             ColliderSlot* ca = ea->ColliderAt(p.m_index0);
             ColliderSlot* cb = eb->ColliderAt(p.m_index1);
             if (!ca || !cb) continue;
             const PairKey key = KeyOf(*ca, *cb);
-            if (p.getDistance() > 0 && !(p.getDistance() <= kKeepTouching && wasTouching(key))) continue;
-            AddTouch(*ca, *cb);
-            if (key.kind == 1) {
-                // Seen from the pair's first collider: the normal points away from the second.
+            if (!haveLast || !(key == last)) {
+                last = key;
+                haveLast = true;
+                lastWas = wasTouching(key);
+                lastAdded = false;
+            }
+            if (p.getDistance() > 0 && !(p.getDistance() <= kKeepTouching && lastWas)) continue;
+            if (!lastAdded) {
+                AddTouch(*ca, *cb);
+                lastAdded = true;
+            }
+            if (key.kind == 1 && !lastWas) {
+                // A new collision: its points, seen from the pair's first collider (the normal
+                // points away from the second).
                 const bool aIsFirst = ca->serial < cb->serial;
                 ContactRecord r;
                 r.key = key;

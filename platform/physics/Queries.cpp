@@ -194,7 +194,8 @@ void Sweep(PhysicsWorldImpl& w, const btConvexShape& shape, const btTransform& s
 btBoxShape QueryBox(const Vector3& halfExtents) {
     btBoxShape box(ToBt(halfExtents));
     const float smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
-    box.setMargin(std::min(0.04f, 0.1f * smallest));
+    // A thin margin: the margin rounds the box's edges, and queries should be sharp.
+    box.setMargin(std::min(0.001f, 0.1f * smallest));
     return box;
 }
 

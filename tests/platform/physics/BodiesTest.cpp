@@ -63,6 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
                                0.51f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A track is one long box; a ball rolling along it must not pick up speed from it.
+TEST_F(BodiesTest, BallRollingOnALongTrackOnlySlowsDown) {
+    StaticBox("Track", {0, -0.5f, 0}, {20, 1, 1000});
+    GameObject* go = Make("Ball", {0, 0.3f, 0});
+    go->AddComponent<SphereCollider>()->radius = 0.3f;
+    auto* rb = go->AddComponent<Rigidbody>();
+    Go(go);
+    rb->SetVelocity({0.3f, 0, 0.5f});
+    float last = 1e9f;
+    for (int second = 0; second < 10; ++second) {
+        Steps(50);
+        const float speed = rb->velocity().magnitude();
+        EXPECT_LE(speed, last + 1e-4f) << "after " << second + 1 << " s";
+        last = speed;
+        EXPECT_NEAR(rb->transform().position().y, 0.3f, 1e-3f);
+    }
+    EXPECT_GT(last, 0.3f);
+}
+
 // Force modes ------------------------------------------------------------------------------------
 
 struct ForceCase {

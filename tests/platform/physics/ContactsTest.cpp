@@ -1,0 +1,257 @@
+// Trigger and collision callbacks: who gets them, once per contact, no tunnelling, and callbacks
+// that change the world under the dispatch.
+#include "PhysicsTestSupport.h"
+
+using namespace eng;
+using namespace physicstest;
+
+namespace {
+
+class ContactsTest : public PhysicsFixture {
+protected:
+    // A kinematic trigger box carried by its own body, as the player's collider is.
+    GameObject* Mover(const std::string& name, const Vector3& pos, const Vector3& size) {
+        GameObject* go = Make(name, pos);
+        auto* c = go->AddComponent<BoxCollider>();
+        c->size = size;
+        c->isTrigger = true;
+        go->AddComponent<Rigidbody>()->isKinematic = true;
+        go->AddComponent<Recorder>();
+        return Go(go);
+    }
+    static Recorder& Rec(GameObject* go) { return *go->GetComponent<Recorder>(); }
+};
+
+TEST_F(ContactsTest, TriggerEnterAndExitOncePerContactOnBothSides) {
+    GameObject* gate = StaticBox("Gate", {0, 0, 5}, {2, 2, 0.5f});
+    gate->AddComponent<Recorder>();
+    GameObject* player = Mover("Player", {0, 0, 0}, {1, 1, 1});
+    auto moveTo = [&](float z) {
+        player->transform().SetPosition({0, 0, z});
+        Steps(10);
+    };
+    moveTo(1);
+    EXPECT_TRUE(Rec(gate).events.empty());
+    moveTo(5);
+    moveTo(5.2f);
+    moveTo(4.8f);
+    moveTo(1);
+    moveTo(5);
+    const std::vector<std::string> both = {"enter:Player", "exit:Player", "enter:Player"};
+    EXPECT_EQ(Rec(gate).events, both);
+    EXPECT_EQ(Rec(player).events, (std::vector<std::string>{"enter:Gate", "exit:Gate", "enter:Gate"}));
+}
+
+TEST_F(ContactsTest, CollisionEnterOnceWithContactsSeenFromEachSide) {
+    GameObject* ground = Ground();
+    ground->AddComponent<Recorder>();
+    Rigidbody* ball = DynamicBox("Ball", {0, 3, 0});
+    ball->gameObject().AddComponent<Recorder>();
+    Steps(300);
+    Recorder& b = Rec(&ball->gameObject());
+    Recorder& g = Rec(ground);
+    ASSERT_EQ(b.events, std::vector<std::string>{"hit:Ground"}) << "resting keeps one contact";
+    ASSERT_EQ(g.events, std::vector<std::string>{"hit:Ball"});
+    const Collision& seenByBall = b.collisions[0];
+    EXPECT_EQ(seenByBall.collider.get(), ground->GetComponent<BoxCollider>());
+    EXPECT_EQ(seenByBall.rigidbody.get(), nullptr);
+    ASSERT_GT(seenByBall.contactCount(), 0);
+    EXPECT_NEAR(seenByBall.GetContact(0).normal.y, 1, 1e-3f);
+    EXPECT_NEAR(seenByBall.GetContact(0).point.y, 0, 0.15f) << "where it struck, give or take one step of penetration";
+    EXPECT_LE(std::fabs(seenByBall.GetContact(0).point.x), 0.5f);
+    // Fell about 2.5 units: the ground comes at it at about sqrt(2 g h).
+    EXPECT_NEAR(seenByBall.relativeVelocity.y, std::sqrt(2 * 9.81f * 2.5f), 0.5f);
+    EXPECT_GT(seenByBall.impulse.y, 0);
+    const Collision& seenByGround = g.collisions[0];
+    EXPECT_EQ(seenByGround.rigidbody.get(), ball);
+    EXPECT_NEAR(seenByGround.GetContact(0).normal.y, -1, 1e-3f);
+    EXPECT_NEAR(seenByGround.relativeVelocity.y, -seenByBall.relativeVelocity.y, 1e-4f);
+}
+
+// Which pairs report at all ---------------------------------------------------------------------
+
+struct RuleCase {
+    const char* name;
+    bool aTrigger, aBody, aKinematic; // A moves onto B
+    bool bTrigger, bBody, bKinematic;
+    bool ignoreLayers;
+    const char* expectedOnB; // the one event B sees, or "" for none
+    friend std::ostream& operator<<(std::ostream& os, const RuleCase& c) { return os << c.name; }
+};
+
+class RuleTest : public ContactsTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(RuleTest, ReportsOnlyPairsThatMayTouch) {
+    const RuleCase& c = GetParam();
+    auto build = [&](const char* name, const Vector3& pos, bool trigger, bool body, bool kinematic, int layer) {
+        GameObject* go = Make(name, pos);
+        go->AddComponent<BoxCollider>()->isTrigger = trigger;
+        if (body) {
+            auto* rb = go->AddComponent<Rigidbody>();
+            rb->isKinematic = kinematic;
+            rb->useGravity = false;
+        }
+        go->AddComponent<Recorder>();
+        go->SetLayer(layer);
+        return Go(go);
+    };
+    if (c.ignoreLayers) Physics::IgnoreLayerCollision(8, 9);
+    GameObject* a = build("A", {0, 0, -3}, c.aTrigger, c.aBody, c.aKinematic, 8);
+    GameObject* b = build("B", {0, 0, 0}, c.bTrigger, c.bBody, c.bKinematic, 9);
+    Steps(2);
+    if (c.aBody && !c.aKinematic)
+        a->GetComponent<Rigidbody>()->SetVelocity({0, 0, 5});
+    else
+        a->transform().SetPosition({0, 0, -0.5f});
+    Steps(30);
+    const std::vector<std::string> expected = *c.expectedOnB ? std::vector<std::string>{c.expectedOnB}
+                                                              : std::vector<std::string>{};
+    const auto& seen = Rec(b).events;
+    ASSERT_GE(seen.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + static_cast<long>(expected.size())), expected);
+    if (expected.empty()) {
+        EXPECT_TRUE(Rec(a).events.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, RuleTest,
+    ::testing::Values(RuleCase{"KinematicTriggerMeetsStatic", true, true, true, false, false, false, false, "enter:A"},
+                      RuleCase{"DynamicMeetsStaticTrigger", false, true, false, true, false, false, false, "enter:A"},
+                      RuleCase{"KinematicMeetsKinematicTrigger", false, true, true, true, true, true, false, "enter:A"},
+                      RuleCase{"TriggerMeetsTriggerWithABody", true, true, true, true, false, false, false, "enter:A"},
+                      RuleCase{"DynamicHitsStatic", false, true, false, false, false, false, false, "hit:A"},
+                      RuleCase{"StaticTriggerMovedOntoStatic", true, false, false, false, false, false, false, ""},
+                      RuleCase{"KinematicPushedIntoStatic", false, true, true, false, false, false, false, ""},
+                      RuleCase{"IgnoredLayersTrigger", true, true, true, false, false, false, true, ""},
+                      RuleCase{"IgnoredLayersDynamic", false, true, false, false, false, false, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No tunnelling ----------------------------------------------------------------------------------
+
+struct PassCase {
+    const char* name;
+    int how; // 0 kinematic body by transform, 1 MovePosition, 2 parent transform, 3 dynamic body, 4 fast body through trigger gates
+    friend std::ostream& operator<<(std::ostream& os, const PassCase& c) { return os << c.name; }
+};
+
+class PassTest : public ContactsTest, public ::testing::WithParamInterface<PassCase> {};
+
+// The blob at size 20 runs at 100 units per second: 2 units a step, four times its trigger's length.
+TEST_P(PassTest, FastTriggerReportsEveryThinGateItPassed) {
+    const int how = GetParam().how;
+    const float gatesZ[] = {3.1f, 4.0f, 7.77f, 11.5f, 12.2f, 19.9f, 26.3f, 30.05f, 41.7f, 55.5f};
+    std::vector<GameObject*> gates;
+    for (size_t i = 0; i < std::size(gatesZ); ++i) {
+        GameObject* g = StaticBox("Gate" + std::to_string(i), {0, 0, gatesZ[i]}, {3, 3, 0.05f}, 0, how == 4);
+        g->AddComponent<Recorder>();
+        gates.push_back(g);
+    }
+    GameObject* root = Make("Player", {0, 0, 0});
+    GameObject* body = root;
+    if (how == 2) body = Make("Body", {0, 0, 0}, &root->transform());
+    auto* c = body->AddComponent<BoxCollider>();
+    body->transform().SetLocalScale({75, 75, 45});
+    if (how == 2) root->transform().SetLocalScale({0.01f, 0.01f, 0.01f});
+    else c->size = {0.01f, 0.01f, 0.01f};
+    c->isTrigger = how != 4;
+    auto* rb = body->AddComponent<Rigidbody>();
+    rb->isKinematic = how != 3 && how != 4;
+    rb->useGravity = false;
+    body->AddComponent<Recorder>();
+    Go(root);
+    ASSERT_NEAR(c->bounds().size().z, 0.45f, 1e-4f);
+    if (how >= 3) rb->SetVelocity({0, 0, 100});
+    for (int step = 1; step <= 32; ++step) {
+        const Vector3 p{0, 0, 2.0f * step};
+        if (how == 0) body->transform().SetPosition(p);
+        if (how == 1) rb->MovePosition(p);
+        if (how == 2) root->transform().SetPosition(p);
+        Steps(1);
+    }
+    EXPECT_GT(body->transform().position().z, 60);
+    for (size_t i = 0; i < gates.size(); ++i) {
+        EXPECT_EQ(Rec(gates[i]).Count("enter:" + body->name()), 1) << gates[i]->name();
+        EXPECT_EQ(Rec(body).Count("enter:" + gates[i]->name()), 1) << gates[i]->name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Movers, PassTest,
+                         ::testing::Values(PassCase{"KinematicByTransform", 0}, PassCase{"KinematicByMovePosition", 1},
+                                           PassCase{"ScaledChildOfMovedParent", 2}, PassCase{"DynamicTrigger", 3},
+                                           PassCase{"FastBodyThroughTriggerGates", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContactsTest, TeleportedTriggerDoesNotReportThePathBetween) {
+    GameObject* gate = StaticBox("Gate", {0, 0, 50}, {3, 3, 0.05f});
+    gate->AddComponent<Recorder>();
+    GameObject* player = Mover("Player", {0, 0, 0}, {1, 1, 1});
+    Steps(1);
+    player->transform().SetPosition({0, 0, 100});
+    Steps(2);
+    EXPECT_TRUE(Rec(gate).events.empty());
+}
+
+// Callbacks that change the world ----------------------------------------------------------------
+
+TEST_F(ContactsTest, CallbacksMayDisableOrDestroyWhatLaterCallbacksWouldName) {
+    GameObject* player = Mover("Player", {0, 0, -5}, {1, 1, 1});
+    GameObject* a = StaticBox("A", {0, 0, 0}, {1, 1, 1});
+    GameObject* b = StaticBox("B", {0.2f, 0, 0}, {1, 1, 1});
+    GameObject* c = StaticBox("C", {-0.2f, 0, 0}, {1, 1, 1});
+    GameObject* d = StaticBox("D", {0, 0.2f, 0}, {1, 1, 1});
+    for (GameObject* go : {b, c, d}) go->AddComponent<Recorder>();
+    Rec(player).onEnter = [&](Collider& other) {
+        if (&other.gameObject() != a) return;
+        b->SetActive(false);
+        engine->world().DestroyImmediate(c);
+        d->GetComponent<BoxCollider>()->SetEnabled(false);
+        throw std::runtime_error("a faulty handler");
+    };
+    LogCapture log;
+    player->transform().SetPosition({0, 0, 0});
+    Steps(3);
+    EXPECT_EQ(Rec(player).events, std::vector<std::string>{"enter:A"});
+    EXPECT_TRUE(Rec(d).events.empty());
+    EXPECT_TRUE(log.Contains("a faulty handler"));
+    // Put back, D enters as a new contact.
+    d->GetComponent<BoxCollider>()->SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(Rec(d).events, std::vector<std::string>{"enter:Player"});
+}
+
+TEST_F(ContactsTest, AReceiverDestroyingItsOwnObjectStopsOnlyItsSide) {
+    GameObject* player = Mover("Player", {0, 0, -5}, {1, 1, 1});
+    GameObject* a = StaticBox("A", {0, 0, 0}, {1, 1, 1});
+    a->AddComponent<Recorder>();
+    GameObject* b = StaticBox("B", {0, 0, 0.3f}, {1, 1, 1});
+    b->AddComponent<Recorder>();
+    Rec(player).onEnter = [&](Collider&) { engine->world().DestroyImmediate(player); };
+    player->transform().SetPosition({0, 0, 0});
+    Steps(2);
+    EXPECT_TRUE(Rec(a).events.empty()) << "its contact partner is gone";
+    EXPECT_TRUE(Rec(b).events.empty());
+}
+
+TEST_F(ContactsTest, ChildColliderOfABodyIsNamedAndTheBodyObjectHearsToo) {
+    GameObject* sensor = StaticBox("Sensor", {1, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, true);
+    sensor->AddComponent<Recorder>();
+    GameObject* cart = Make("Cart", {0, 0, -3});
+    auto* rb = cart->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    cart->AddComponent<Recorder>();
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject* wheel = Make(x < 0 ? "Left" : "Right", {x, 0, -3}, &cart->transform());
+        wheel->AddComponent<BoxCollider>();
+        wheel->AddComponent<Recorder>();
+    }
+    Go(cart);
+    cart->transform().SetPosition({0, 0, 0});
+    Steps(2);
+    EXPECT_EQ(Rec(sensor).events, std::vector<std::string>{"enter:Right"});
+    EXPECT_EQ(Rec(&cart->transform().Find("Right")->gameObject()).events, std::vector<std::string>{"enter:Sensor"});
+    EXPECT_EQ(Rec(cart).events, std::vector<std::string>{"enter:Sensor"});
+    EXPECT_TRUE(Rec(&cart->transform().Find("Left")->gameObject()).events.empty());
+}
+
+} // namespace
