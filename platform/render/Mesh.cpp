@@ -331,8 +331,7 @@ MeshPtr Sphere(float radius, int segments, int rings) {
         [&](float u, float v) {
             const float theta = kPi * (1 - v), phi = kTwoPi * u;
             return Vector3(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
-        },
-        true);
+        });
     return b.Finish("Sphere");
 }
 
@@ -366,8 +365,8 @@ MeshPtr Capsule(float radius, float height, int segments, int rings) {
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < segments; ++c) {
             const int i0 = base + r * (segments + 1) + c, i1 = i0 + 1, i2 = i0 + segments + 1, i3 = i2 + 1;
-            b.Tri(i0, i1, i2);
-            b.Tri(i1, i3, i2);
+            b.Tri(i0, i2, i1);
+            b.Tri(i1, i2, i3);
         }
     return b.Finish("Capsule");
 }
@@ -385,8 +384,7 @@ MeshPtr Cylinder(float radius, float height, int segments) {
         [&](float u, float) {
             const float a = kTwoPi * u;
             return Vector3(std::cos(a), 0, std::sin(a));
-        },
-        true);
+        });
     Disc(b, radius, h, segments, true);
     Disc(b, radius, -h, segments, false);
     return b.Finish("Cylinder");

@@ -3,6 +3,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace eng {
@@ -103,12 +104,14 @@ void SkinnedMeshRenderer::EnsureBinding() {
         BoneWeight w;
         w.boneIndex0 = best;
         if (second >= 0 && second != best) {
-            // Inverse-distance blend of the two nearest bones.
+            // The nearest bone alone, blending with the second only where the two are about as near
+            // (within a fifth of their summed distance), so joints bend smoothly and ends stay put.
             const float a = std::sqrt(d0), b = std::sqrt(d1);
             const float sum = a + b;
+            const float w0 = sum > 1e-6f ? std::clamp(0.5f + (b - a) / (0.4f * sum), 0.5f, 1.0f) : 1.0f;
             w.boneIndex1 = second;
-            w.weight0 = sum > 1e-6f ? b / sum : 1;
-            w.weight1 = 1 - w.weight0;
+            w.weight0 = w0;
+            w.weight1 = 1 - w0;
         }
         weights_[v] = w;
     }

@@ -80,12 +80,12 @@ bool TryField(FieldVisitor& f, std::string_view name, T& value) {
 }
 
 std::string UserWithLocation(const std::string& location) {
-    std::string user = AssetUserScope::Current();
-    if (!location.empty()) user = location + (user.empty() ? "" : " (" + user + ")");
-    return user;
+    return location.empty() ? AssetUserScope::Current() : location;
 }
 
 } // namespace
+
+std::string RenderAssets::WhereRead(FieldVisitor& f, std::string_view field) { return FieldLocation(f, field); }
 
 std::filesystem::path RenderAssets::Root() {
     if (!TheCache().rootOverride.empty()) return TheCache().rootOverride;

@@ -40,6 +40,9 @@ public:
     // Forgets every cached asset (and which failures were already reported).
     static void ClearCache();
 
+    // Where a string field that a visitor has just read sits in its file ("scene.json: object 'A':
+    // field 'T.f'"), or empty when the visitor does not read a file.
+    static std::string WhereRead(FieldVisitor& f, std::string_view field);
     // Reports an asset problem once per asset and user.
     static void Report(const std::string& asset, const std::string& user, const std::string& what);
 };

@@ -7,7 +7,7 @@ namespace eng {
 
 const Sprite& Image::resolvedSprite() const {
     if (!resolved_) {
-        resolvedSprite_ = sprite_.empty() ? Sprite{} : SpriteSheet::Resolve(sprite_, DescribeUser(*this, "Image"));
+        resolvedSprite_ = sprite_.empty() ? Sprite{} : SpriteSheet::Resolve(sprite_, user_.empty() ? DescribeUser(*this, "Image") : user_);
         resolved_ = true;
     }
     return resolvedSprite_;
@@ -55,7 +55,10 @@ void Image::Fields(FieldVisitor& f) {
     f("imageType", type_);
     f("fillAmount", fillAmount_);
     f("preserveAspect", preserveAspect);
-    if (sprite_ != before) resolved_ = false;
+    if (sprite_ != before) {
+        resolved_ = false;
+        user_ = sprite_.empty() ? "" : RenderAssets::WhereRead(f, "sprite");
+    }
 }
 
 } // namespace eng

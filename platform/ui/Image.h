@@ -31,9 +31,12 @@ public:
 
     void Populate(UiBuilder& out, float alpha) const override;
     void Fields(FieldVisitor& f) override;
+    // Resolves the sprite now, so a missing one is reported when the scene starts.
+    void Awake() override { resolvedSprite(); }
 
 private:
     std::string sprite_;
+    std::string user_; // where the scene file names the sprite, for messages
     ImageType type_ = ImageType::Simple;
     float fillAmount_ = 1;
     mutable Sprite resolvedSprite_;

@@ -8,12 +8,12 @@
 namespace eng {
 
 const FontPtr& TextLabel::font() const {
-    if (!font_) font_ = Font::Load(fontPath_, DescribeUser(*this, "TextLabel"));
+    if (!font_) font_ = Font::Load(fontPath_, fontUser_.empty() ? DescribeUser(*this, "TextLabel") : fontUser_);
     return font_;
 }
 
 const std::shared_ptr<SpriteSheet>& TextLabel::spriteSheet() const {
-    if (!sheet_) sheet_ = SpriteSheet::Load(sheetName_, DescribeUser(*this, "TextLabel"));
+    if (!sheet_) sheet_ = SpriteSheet::Load(sheetName_, sheetUser_.empty() ? DescribeUser(*this, "TextLabel") : sheetUser_);
     return sheet_;
 }
 
@@ -127,7 +127,8 @@ std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
                 continue;
             }
             const Font::Glyph& g = f.Find(it.codepoint);
-            if (g.x1 > g.x0 && g.y1 > g.y0) {
+            const bool blank = it.codepoint == ' ' || it.codepoint == 0xA0 || it.codepoint == '\t';
+            if (!blank && g.x1 > g.x0 && g.y1 > g.y0) {
                 Placed p;
                 p.box = {x + g.x0 * s, baseline + g.y0 * s, (g.x1 - g.x0) * s, (g.y1 - g.y0) * s};
                 p.uvMin = g.uvMin;
@@ -166,8 +167,15 @@ void TextLabel::Fields(FieldVisitor& f) {
     f("richText", richText);
     f("lineSpacing", lineSpacing);
     if (text_ != textBefore) parsed_ = false;
-    if (fontPath_ != fontBefore) font_.reset();
-    if (sheetName_ != sheetBefore) sheet_.reset();
+    // A file that is not there is reported with the place in the scene file that names it.
+    if (fontPath_ != fontBefore) {
+        font_.reset();
+        fontUser_ = RenderAssets::Exists(fontPath_) ? "" : RenderAssets::WhereRead(f, "font");
+    }
+    if (sheetName_ != sheetBefore) {
+        sheet_.reset();
+        sheetUser_ = RenderAssets::Exists("sprites/" + sheetName_ + ".json") ? "" : RenderAssets::WhereRead(f, "spriteSheet");
+    }
 }
 
 } // namespace eng

@@ -57,6 +57,11 @@ public:
 
     void Populate(UiBuilder& out, float alpha) const override;
     void Fields(FieldVisitor& f) override;
+    // Loads the font and sheet now, so a missing one is reported when the scene starts.
+    void Awake() override {
+        font();
+        spriteSheet();
+    }
 
 private:
     std::string text_;
@@ -64,6 +69,7 @@ private:
     TextAlignment alignment_ = TextAlignment::Center;
     std::string fontPath_ = Font::kDefaultPath;
     std::string sheetName_ = "emoji";
+    std::string fontUser_, sheetUser_;
     mutable FontPtr font_;
     mutable std::shared_ptr<SpriteSheet> sheet_;
     mutable std::vector<RichTextItem> items_;

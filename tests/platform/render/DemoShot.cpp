@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     eng::RegisterRenderComponents(eng::ComponentRegistry::Global());
     eng::RegisterUiComponents(eng::ComponentRegistry::Global());
-    eng::EngineOptions options;
+    eng::EngineOptions options; if (const char* a = std::getenv("DEMO_ASSETS")) options.assetsDir = a;
     options.loadProjectContext = false;
     eng::Engine engine(options);
     eng::RenderSystem render(engine);

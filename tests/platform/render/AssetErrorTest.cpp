@@ -1,0 +1,143 @@
+#include "RenderTestSupport.h"
+
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLabel.h"
+
+namespace {
+
+using namespace eng;
+using rendertest::RenderWorld;
+
+// A broken asset in a scene: one message naming the asset and where it is used, a placeholder,
+// and the scene still loads.
+struct BadAsset {
+    const char* name;
+    const char* components; // the components of object "Thing"
+    std::vector<const char*> message; // fragments of the one message
+    std::function<bool(GameObject&)> placeholder;
+};
+void PrintTo(const BadAsset& c, std::ostream* os) { *os << c.name; }
+
+bool PlaceholderMaterial(GameObject& go) { return go.GetComponent<Renderer>()->MaterialForDraw(0)->isPlaceholder; }
+bool PlaceholderTexture(GameObject& go) {
+    return go.GetComponent<Renderer>()->MaterialForDraw(0)->mainTexture() == Texture2D::Placeholder();
+}
+bool PlaceholderMesh(GameObject& go) { return go.GetComponent<MeshFilter>()->sharedMesh() == eng::PlaceholderMesh(); }
+
+class AssetErrors : public ::testing::TestWithParam<BadAsset> {};
+
+TEST_P(AssetErrors, GiveOneClearMessageAndAPlaceholder) {
+    const BadAsset& c = GetParam();
+    RenderWorld w;
+    LogCapture log;
+    w.Load(std::string(R"({ "objects": [ { "name": "Holder", "children": [ { "name": "Thing", "components": )") +
+           c.components + "} ] } ] }");
+    GameObject* go = w.Find("Holder/Thing");
+    ASSERT_NE(go, nullptr);
+    w.Frames(2);
+    int errors = 0;
+    std::string all;
+    for (const auto& line : log.lines())
+        if (line.level == LogLevel::Error) {
+            ++errors;
+            all += line.text + "\n";
+        }
+    EXPECT_EQ(errors, 1) << all;
+    for (const char* fragment : c.message) EXPECT_NE(all.find(fragment), std::string::npos) << fragment << " in: " << all;
+    EXPECT_TRUE(c.placeholder(*go));
+}
+
+const BadAsset kBadAssets[] = {
+    {"MissingMaterialFile",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Box" } },
+          { "type": "MeshRenderer", "materials": [ { "asset": "demo/nope" } ] } ])",
+     {"materials/demo/nope.json", "test.json", "Holder/Thing", "missing"}, PlaceholderMaterial},
+    {"MissingTexture",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Box" } },
+          { "type": "MeshRenderer", "materials": [ { "texture": "sprites/nope.png" } ] } ])",
+     {"sprites/nope.png", "test.json", "Holder/Thing"}, PlaceholderTexture},
+    {"TextureOutsideAssets",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Box" } },
+          { "type": "MeshRenderer", "materials": [ { "texture": "../../etc/passwd" } ] } ])",
+     {"../../etc/passwd", "assets folder"}, PlaceholderTexture},
+    {"BadColour",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Box" } },
+          { "type": "MeshRenderer", "materials": [ { "color": "#12345" } ] } ])",
+     {"test.json", "Holder/Thing", "MeshRenderer.materials[0].color", "colour"}, PlaceholderMaterial},
+    {"UnknownPrimitive",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Sphre" } }, { "type": "MeshRenderer" } ])",
+     {"Sphre", "test.json", "MeshFilter.mesh.primitive"}, PlaceholderMesh},
+    {"TriangleOutsideTheVertices",
+     R"([ { "type": "MeshFilter", "mesh": { "vertices": [[0,0,0],[0,1,0],[1,0,0]], "triangles": [0, 1, 3] } },
+          { "type": "MeshRenderer" } ])",
+     {"test.json", "MeshFilter.mesh.triangles", "3"}, PlaceholderMesh},
+    {"NegativeRadius",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Sphere", "radius": -1 } }, { "type": "MeshRenderer" } ])",
+     {"test.json", "positive"}, PlaceholderMesh},
+    {"MissingFont",
+     R"([ { "type": "TextLabel", "text": "hi", "font": "fonts/nope.ttf" } ])",
+     {"fonts/nope.ttf", "Holder/Thing", "built-in font"},
+     [](GameObject& go) { return go.GetComponent<TextLabel>()->font()->isBuiltIn(); }},
+    {"MissingSpriteSheet",
+     R"([ { "type": "TextLabel", "text": "<sprite=1>", "spriteSheet": "nope" } ])",
+     {"sprites/nope.json", "Holder/Thing"},
+     [](GameObject& go) { return go.GetComponent<TextLabel>()->spriteSheet()->isPlaceholder; }},
+    {"SpriteNotInTheSheet",
+     R"([ { "type": "RectTransform" }, { "type": "Image", "sprite": "emoji/99" } ])",
+     {"emoji", "99", "Holder/Thing"},
+     [](GameObject& go) { return go.GetComponent<Image>()->resolvedSprite().texture == Texture2D::Placeholder(); }},
+};
+INSTANTIATE_TEST_SUITE_P(Render, AssetErrors, ::testing::ValuesIn(kBadAssets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AssetErrors, ABrokenAssetUsedTwiceIsReportedOncePerUser) {
+    RenderWorld w;
+    LogCapture log;
+    w.Load(R"({ "objects": [
+        { "name": "A", "components": [ { "type": "MeshFilter" }, { "type": "MeshRenderer", "materials": [ { "asset": "demo/nope" } ] } ] },
+        { "name": "B", "components": [ { "type": "MeshFilter" }, { "type": "MeshRenderer", "materials": [ { "asset": "demo/nope" } ] } ] }
+    ] })");
+    size_t errors = 0;
+    for (const auto& l : log.lines()) errors += l.level == LogLevel::Error;
+    EXPECT_EQ(errors, 2u) << "each object that uses it is named once";
+    EXPECT_TRUE(PlaceholderMaterial(*w.Find("B")));
+}
+
+TEST(AssetErrors, MaterialFilesAndInlineMaterialsLoad) {
+    RenderWorld w;
+    LogCapture log;
+    w.Load(R"({ "objects": [
+        { "name": "A", "components": [ { "type": "MeshFilter", "mesh": { "primitive": "Sphere" } },
+                                        { "type": "MeshRenderer", "materials": [ { "asset": "demo/ground" } ] } ] },
+        { "name": "B", "components": [ { "type": "MeshFilter" },
+                                        { "type": "MeshRenderer", "materials": [ { "asset": "demo/ground" } ] } ] },
+        { "name": "C", "components": [ { "type": "MeshFilter" },
+                                        { "type": "MeshRenderer", "materials": [ { "shader": "Unlit", "color": [0, 1, 0, 0.5], "blend": "Transparent" } ] } ] }
+    ] })");
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+    Material* a = w.Find("A")->GetComponent<Renderer>()->MaterialForDraw(0);
+    EXPECT_EQ(a, w.Find("B")->GetComponent<Renderer>()->MaterialForDraw(0)) << "one material file, one shared material";
+    EXPECT_EQ(a->mainTexture()->width(), 64);
+    EXPECT_EQ(a->mainTextureScale(), Vector2(20, 40));
+    Material* c = w.Find("C")->GetComponent<Renderer>()->MaterialForDraw(0);
+    EXPECT_EQ(c->shader, ShaderKind::Unlit);
+    EXPECT_TRUE(c->transparent());
+    EXPECT_EQ(c->color(), Color(0, 1, 0, 0.5f));
+}
+
+TEST(AssetErrors, ACopyOfALiveObjectSharesItsMeshAndMaterial) {
+    RenderWorld w;
+    w.Load(R"({ "objects": [ { "name": "A", "components": [ { "type": "MeshFilter", "mesh": { "primitive": "Cone" } },
+                                        { "type": "MeshRenderer", "materials": [ { "color": "#FF0000" } ] } ] } ] })");
+    GameObject* a = w.Find("A");
+    auto runtime = Primitives::Quad();
+    a->GetComponent<MeshFilter>()->SetSharedMesh(runtime);
+    GameObject* b = w.engine->Instantiate(*a);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetComponent<MeshFilter>()->sharedMesh(), runtime);
+    EXPECT_EQ(b->GetComponent<Renderer>()->sharedMaterial(), a->GetComponent<Renderer>()->sharedMaterial());
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+#include "RenderTestSupport.h"
+
+#include "platform/render/Effects.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/scene/GameObject.h"
+
+namespace {
+
+using namespace eng;
+using rendertest::RenderWorld;
+
+// Counts the visibility hooks its object receives.
+class VisibilityProbe : public Component {
+public:
+    int visible = 0, invisible = 0;
+    void OnBecameVisible() override { ++visible; }
+    void OnBecameInvisible() override { ++invisible; }
+};
+
+GameObject* AddCamera(Scene& s, Vector3 pos = {0, 0, -10}) {
+    GameObject* cam = s.CreateGameObject("Camera");
+    cam->transform().SetPosition(pos);
+    cam->AddComponent<Camera>();
+    return cam;
+}
+
+GameObject* AddBox(Scene& s, const char* name, Vector3 pos, MaterialPtr mat = nullptr, MeshPtr mesh = nullptr) {
+    GameObject* go = s.CreateGameObject(name);
+    go->transform().SetPosition(pos);
+    go->AddComponent<MeshFilter>()->SetSharedMesh(mesh ? mesh : Primitives::Box());
+    auto* r = go->AddComponent<MeshRenderer>();
+    if (mat) r->SetSharedMaterial(mat);
+    return go;
+}
+
+TEST(Visibility, HooksFollowTheCameraFrustumHeadless) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* cam = AddCamera(s);
+    GameObject* box = AddBox(s, "Box", {0, 0, 0});
+    auto* probe = box->AddComponent<VisibilityProbe>();
+    auto* r = box->GetComponent<MeshRenderer>();
+    w.engine->world().StartLifecycle({cam, box});
+    EXPECT_FALSE(r->isVisible()) << "nothing decided before the first frame";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool visible;
+        int visibleCalls, invisibleCalls;
+    };
+    const Step steps[] = {
+        {"in front", [] {}, true, 1, 0},
+        {"still in front", [] {}, true, 1, 0},
+        {"behind the camera", [&] { box->transform().SetPosition({0, 0, -20}); }, false, 1, 1},
+        {"far beyond the far plane", [&] { box->transform().SetPosition({0, 0, 5000}); }, false, 1, 1},
+        {"back in front", [&] { box->transform().SetPosition({0, 0, 0}); }, true, 2, 1},
+        {"off to the side", [&] { box->transform().SetPosition({100, 0, 0}); }, false, 2, 2},
+        {"edge of the view", [&] { box->transform().SetPosition({3.6f, 0, 0}); }, true, 3, 2},
+        {"layer the camera skips", [&] { cam->GetComponent<Camera>()->cullingMask = ~(1 << 4); box->SetLayer(4); }, false, 3, 3},
+        {"camera sees it again", [&] { cam->GetComponent<Camera>()->cullingMask = -1; }, true, 4, 3},
+        {"camera turned away", [&] { cam->transform().SetEulerAngles({0, 180, 0}); }, false, 4, 4},
+        {"camera turned back", [&] { cam->transform().SetEulerAngles({0, 0, 0}); }, true, 5, 4},
+        {"renderer disabled", [&] { r->SetEnabled(false); }, false, 5, 5},
+        {"renderer enabled", [&] { r->SetEnabled(true); }, true, 6, 5},
+        {"camera disabled", [&] { cam->GetComponent<Camera>()->SetEnabled(false); }, false, 6, 6},
+    };
+    for (const Step& st : steps) {
+        st.act();
+        w.Frames(1);
+        EXPECT_EQ(r->isVisible(), st.visible) << st.what;
+        EXPECT_EQ(probe->visible, st.visibleCalls) << st.what;
+        EXPECT_EQ(probe->invisible, st.invisibleCalls) << st.what;
+    }
+}
+
+TEST(Visibility, AHookThatDestroysAnotherRendererIsSafe) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* cam = AddCamera(s);
+    GameObject* a = AddBox(s, "A", {0, 0, 0});
+    GameObject* b = AddBox(s, "B", {1, 0, 0});
+    struct Destroyer : Component {
+        GameObject* victim = nullptr;
+        void OnBecameVisible() override {
+            if (victim) World::Current().DestroyImmediate(victim);
+            victim = nullptr;
+        }
+    };
+    a->AddComponent<Destroyer>()->victim = b;
+    w.engine->world().StartLifecycle({cam, a, b});
+    w.Frames(2);
+    EXPECT_TRUE(a->GetComponent<MeshRenderer>()->isVisible());
+    EXPECT_EQ(Renderer::All().size(), 1u);
+}
+
+TEST(Materials, OwnCopiesLeaveTheSharedMaterialAlone) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    auto shared = std::make_shared<Material>();
+    shared->SetColor({0.5f, 0.5f, 0.5f, 1});
+    auto* r1 = AddBox(s, "A", {}, shared)->GetComponent<MeshRenderer>();
+    auto* r2 = AddBox(s, "B", {}, shared)->GetComponent<MeshRenderer>();
+
+    Material* own = r1->material();
+    EXPECT_EQ(r1->material(), own) << "one copy per renderer";
+    own->SetColor("_SpecColor", {0, 0, 0, 1});
+    own->SetColor(Color::red());
+    EXPECT_EQ(shared->GetColor("_SpecColor"), Color(0.2f, 0.2f, 0.2f, 1));
+    EXPECT_EQ(shared->color(), Color(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(r2->MaterialForDraw(0), shared.get());
+    EXPECT_EQ(r1->MaterialForDraw(0), own);
+    EXPECT_EQ(r1->sharedMaterial(), shared) << "the shared slot still names the original";
+    EXPECT_EQ(own->GetColor("_Color"), Color::red()) << "_Color is color()";
+
+    auto other = std::make_shared<Material>();
+    r1->SetSharedMaterial(other);
+    EXPECT_EQ(r1->MaterialForDraw(0), other.get()) << "a new shared material replaces the copy";
+    r2->SetMaterial(other);
+    EXPECT_EQ(r2->material(), other.get()) << "an assigned material is the renderer's own, not copied";
+}
+
+TEST(Batching, DrawsAreGroupedByMaterialAndMesh) {
+    RenderWorld w(std::make_unique<NullBackend>(true));
+    Scene& s = w.engine->world().activeScene();
+    std::vector<GameObject*> roots{AddCamera(s, {0, 0, -30})};
+    MaterialPtr mats[2] = {std::make_shared<Material>(), std::make_shared<Material>()};
+    MeshPtr meshes[2] = {Primitives::Box(), Primitives::Sphere()};
+    for (int i = 0; i < 100; ++i)
+        roots.push_back(AddBox(s, "X", {static_cast<float>(i % 10) - 5, static_cast<float>(i / 10) - 5, 0},
+                               mats[i % 2], meshes[(i / 2) % 2]));
+    w.engine->world().StartLifecycle(roots);
+    w.Frames(1);
+    EXPECT_EQ(w.render->stats().drawCalls, 4);
+    EXPECT_EQ(w.render->stats().instances, 100);
+    // A renderer with its own copy is a group of its own.
+    roots[1]->GetComponent<MeshRenderer>()->material()->SetColor(Color::red());
+    w.Frames(1);
+    EXPECT_EQ(w.render->stats().drawCalls, 5);
+    EXPECT_EQ(w.render->stats().instances, 100);
+}
+
+TEST(CameraMath, ScreenPointsRoundTripThroughTheWorld) {
+    RenderWorld w(nullptr, 1080, 1920);
+    Scene& s = w.engine->world().activeScene();
+    GameObject* go = AddCamera(s, {1, 2, -10});
+    go->transform().SetEulerAngles({10, 20, 0});
+    w.engine->world().StartLifecycle({go});
+    const Camera& cam = *go->GetComponent<Camera>();
+    const Vector3 ahead = go->transform().position() + go->transform().forward() * 7;
+    const Vector3 sp = cam.WorldToScreenPoint(ahead);
+    EXPECT_NEAR(sp.x, 540, 1e-2);
+    EXPECT_NEAR(sp.y, 960, 1e-2);
+    EXPECT_NEAR(sp.z, 7, 1e-4);
+    const Vector3 right = ahead + go->transform().right();
+    EXPECT_GT(cam.WorldToScreenPoint(right).x, 540);
+    const Vector3 up = ahead + go->transform().up();
+    EXPECT_GT(cam.WorldToScreenPoint(up).y, 960) << "screen y counts from the bottom";
+    const Vector3 p{3, -1, 12};
+    const Vector3 back = cam.ScreenToWorldPoint(cam.WorldToScreenPoint(p));
+    EXPECT_NEAR(back.x, p.x, 1e-3);
+    EXPECT_NEAR(back.y, p.y, 1e-3);
+    EXPECT_NEAR(back.z, p.z, 1e-3);
+    const Ray ray = cam.ScreenPointToRay({540, 960});
+    EXPECT_NEAR(Vector3::Dot(ray.direction, go->transform().forward()), 1, 1e-4);
+}
+
+TEST(Effects, ParticleBurstsRatesAndStopping) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* go = s.CreateGameObject("Sparks");
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->looping = false;
+    ps->duration = 1;
+    ps->startLifetime = 0.3f;
+    ps->rateOverTime = 0;
+    ps->bursts = {{0, 12}, {0.5f, 5}};
+    w.engine->world().StartLifecycle({go});
+    w.Frames(1);
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_EQ(ps->particleCount(), 12);
+    w.driver->RunUntil([&] { return ps->time() >= 0.5f; }, 60);
+    EXPECT_EQ(ps->particleCount(), 5) << "the first burst aged out as the second came";
+    w.Frames(60);
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying()) << "a finished one-shot stops";
+
+    ps->rateOverTime = 60;
+    ps->startLifetime = 2;
+    ps->looping = true;
+    ps->bursts.clear();
+    ps->Play();
+    w.Frames(30);
+    EXPECT_NEAR(ps->particleCount(), 30, 2) << "about one per frame at 60 per second";
+    ps->Stop(true, ParticleSystemStopBehavior::StopEmitting);
+    EXPECT_GT(ps->particleCount(), 0) << "stopping lets the live ones finish";
+    EXPECT_TRUE(ps->IsAlive());
+    w.Frames(130);
+    EXPECT_FALSE(ps->IsAlive());
+    ps->Emit(3);
+    EXPECT_EQ(ps->particleCount(), 3);
+    ps->Stop(true, ParticleSystemStopBehavior::StopEmittingAndClear);
+    EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST(Effects, TrailLaysPointsWhileEmittingAndAgesThemOut) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* go = s.CreateGameObject("Runner");
+    auto* trail = go->AddComponent<TrailRenderer>();
+    trail->time = 0.5f;
+    trail->minVertexDistance = 0.1f;
+    trail->startWidth = 1;
+    trail->endWidth = 0;
+    w.engine->world().StartLifecycle({go});
+    for (int i = 0; i < 10; ++i) {
+        go->transform().Translate({0, 0, 0.5f});
+        w.Frames(1);
+    }
+    EXPECT_GE(trail->positionCount(), 9);
+    RibbonGeometry g;
+    trail->BuildGeometry({10, 0, 0}, g);
+    EXPECT_EQ(g.positions.size(), static_cast<size_t>(trail->positionCount()) * 2);
+    // The newest pair is the widest; it faces the camera on +x, so it spreads along y.
+    EXPECT_NEAR(Vector3::Distance(g.positions[0], g.positions[1]), 1, 0.05);
+    EXPECT_NEAR(Mathf::Abs(g.positions[0].y - g.positions[1].y), 1, 0.05);
+    trail->emitting = false;
+    const int before = trail->positionCount();
+    w.Frames(40);
+    EXPECT_LT(trail->positionCount(), before);
+    EXPECT_EQ(trail->positionCount(), 0) << "all points aged out";
+}
+
+TEST(Effects, LineGoesThroughItsPoints) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* go = s.CreateGameObject("Line");
+    go->transform().SetPosition({0, 10, 0});
+    auto* line = go->AddComponent<LineRenderer>();
+    line->SetPositions({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}});
+    line->startWidth = line->endWidth = 0.2f;
+    RibbonGeometry g;
+    line->BuildGeometry({1, 1, -10}, g);
+    EXPECT_EQ(g.positions.size(), 6u);
+    EXPECT_EQ(g.indices.size(), 12u);
+    EXPECT_EQ((g.positions[0] + g.positions[1]) * 0.5f, Vector3(0, 0, 0));
+    EXPECT_TRUE(line->bounds().Contains({2, 2, 0}));
+    line->useWorldSpace = false;
+    EXPECT_TRUE(line->bounds().Contains({2, 12, 0})) << "local points follow the object";
+}
+
+TEST(Skinning, BonesDeformTheMesh) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* tube = s.CreateGameObject("Tube");
+    GameObject* root = s.CreateGameObject("Root", &tube->transform());
+    GameObject* tip = s.CreateGameObject("Tip", &root->transform());
+    tip->transform().SetLocalPosition({0, 2, 0});
+    auto* skin = tube->AddComponent<SkinnedMeshRenderer>();
+    skin->SetSharedMesh(Primitives::Capsule(0.25f, 4, 8, 4));
+    skin->bones = {&root->transform(), &tip->transform()};
+    w.engine->world().StartLifecycle({tube});
+    w.Frames(1);
+    const Mesh rest = *skin->skinnedMesh();
+    EXPECT_NEAR(rest.bounds().max().y, 2, 1e-4) << "at bind pose the mesh is unchanged";
+    tip->transform().SetLocalPosition({1.5f, 2, 0});
+    w.Frames(1);
+    Mesh bent;
+    skin->BakeMesh(bent);
+    ASSERT_EQ(bent.vertexCount(), rest.vertexCount());
+    float topShift = 0, bottomShift = 0;
+    for (int i = 0; i < bent.vertexCount(); ++i) {
+        const float dx = bent.vertices()[static_cast<size_t>(i)].x - rest.vertices()[static_cast<size_t>(i)].x;
+        if (rest.vertices()[static_cast<size_t>(i)].y > 1.9f) topShift = std::max(topShift, dx);
+        if (rest.vertices()[static_cast<size_t>(i)].y < -1.9f) bottomShift = std::max(bottomShift, Mathf::Abs(dx));
+    }
+    EXPECT_NEAR(topShift, 1.5f, 0.01) << "the tip's vertices follow the tip bone";
+    EXPECT_LT(bottomShift, 0.01) << "the root's vertices stay";
+    EXPECT_GT(skin->bounds().max().x, 1.5f);
+}
+
+} // namespace
