@@ -32,7 +32,7 @@ public:
         ground->AddComponent<BoxCollider>()->size = {20, 1, kTrackLength + 40};
         roots.push_back(ground);
         for (int i = 0; i < 499; ++i) {
-            GameObject* go = scene.CreateGameObject("Prop" + std::to_string(i));
+            GameObject* go = scene.CreateGameObject(std::string("Prop").append(std::to_string(i)));
             const float z = 10 + (kTrackLength - 20) * static_cast<float>(i) / 499;
             const int kind = i % 10;
             if (kind == 0) { // a thin gate across the track
@@ -57,7 +57,7 @@ public:
             roots.push_back(go);
         }
         for (int i = 0; i < 50; ++i) {
-            GameObject* go = scene.CreateGameObject("Body" + std::to_string(i));
+            GameObject* go = scene.CreateGameObject(std::string("Body").append(std::to_string(i)));
             if (i % 2)
                 go->AddComponent<BoxCollider>()->size = {0.6f, 0.6f, 0.6f};
             else

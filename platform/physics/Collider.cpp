@@ -5,6 +5,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 

@@ -40,7 +40,7 @@ public:
     // Whether queries report triggers when they ask with UseGlobal.
     static bool queriesHitTriggers();
     static void SetQueriesHitTriggers(bool value);
-    // Gravity, layer names and ignored layer pairs from a settings file:
+    // Gravity, layer names and ignored layer pairs from a settings file, over the defaults:
     //   { "gravity": [0, -9.81, 0], "layers": { "10": "Loose" }, "ignore": [[10, 6], [10, 8]],
     //     "queriesHitTriggers": true }
     // False with a message naming the file on any error; the settings are then left unchanged.

@@ -34,7 +34,7 @@ struct ColliderSlot {
     size_t index = 0;    // in PhysicsWorldImpl::colliders
 
     BodySlot* owner = nullptr; // null: static
-    Transform* seenParent = nullptr;
+    uint64_t ancestry = 0;     // signature of its chain of parents, to notice re-parenting
     bool ownerDirty = true;
     Entry* entry = nullptr;
     int childIndex = -1; // in the entry's compound
@@ -85,7 +85,7 @@ struct Entry {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     btTransform objectLocal; // object frame relative to its owner's unscaled pose
-    btTransform prevFrame;   // object frame at the previous step, for sweeps
+    btTransform prevOwner;   // owner's pose at the previous step, for sweeps; kept across rebuilds
     bool hasPrev = false;
     bool dirty = true;
     bool inWorld = false;
@@ -176,6 +176,7 @@ struct PhysicsWorldImpl {
     void DeleteEntry(Entry* e);
     void RemoveFromWorld(Entry& e);
     void Rebuild(Entry& e);
+    void StartPath(Entry& e);
     void PlaceEntry(Entry& e, const btTransform& frame, bool teleport);
     btTransform OwnerPose(const Entry& e) const;
     btTransform BodyPoseFromBullet(const BodySlot& b) const;

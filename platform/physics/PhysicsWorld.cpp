@@ -315,7 +315,6 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
     e.object.reset();
     e.compound.reset();
     e.empty.reset();
-    e.hasPrev = false;
     e.dirty = true;
 }
 
@@ -356,11 +355,18 @@ void PhysicsWorldImpl::Attach(ColliderSlot& s) {
 // Impl: bringing Bullet in line -----------------------------------------------------------------
 
 void PhysicsWorldImpl::ResolveOwner(ColliderSlot& s) {
-    Transform* parent = s.t->parent();
-    if (parent != s.seenParent) s.ownerDirty = true;
+    // Re-parenting moves a transform (its version bumps), so only moved colliders need a look.
+    if (s.t->version() != s.poseVersion) {
+        uint64_t chain = 0;
+        for (const Transform* p = s.t->parent(); p; p = p->parent())
+            chain = chain * 0x100000001b3ull ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+        if (chain != s.ancestry) {
+            s.ancestry = chain;
+            s.ownerDirty = true;
+        }
+    }
     if (!s.ownerDirty) return;
     s.ownerDirty = false;
-    s.seenParent = parent;
     BodySlot* found = nullptr;
     for (const GameObject* go = s.go; go && !found; go = go->parentObject())
         for (const auto& comp : go->components())
@@ -620,6 +626,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         b.poseVersion = b.t->version();
         // Its trigger part follows the new pose.
         if (b.trigger && b.trigger->inWorld) PlaceEntry(*b.trigger, BodyPoseFromBullet(b) * b.trigger->objectLocal, true);
+        StartPath(e);
         return;
     }
     e.object->setFriction(mat.dynamicFriction);
@@ -627,8 +634,14 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     e.object->setUserPointer(&e);
     world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     e.inWorld = true;
-    // Paths start where it was built.
-    e.prevFrame = e.object->getWorldTransform();
+    StartPath(e);
+}
+
+// A new entry's path starts where it was built; a rebuilt one (resized, switched) goes on from
+// where it was at the last step.
+void PhysicsWorldImpl::StartPath(Entry& e) {
+    if (e.hasPrev) return;
+    e.prevOwner = e.object->getWorldTransform() * e.objectLocal.inverse();
     e.hasPrev = true;
 }
 
@@ -926,8 +939,10 @@ void PhysicsWorldImpl::SweepMovers(float dt) {
             continue;
         }
         const btTransform now = e.object->getWorldTransform();
+        const btTransform nowOwner = now * e.objectLocal.inverse();
         if (e.hasPrev) {
-            const float moved = (now.getOrigin() - e.prevFrame.getOrigin()).length();
+            const btTransform from = e.prevOwner * e.objectLocal;
+            const float moved = (now.getOrigin() - from.getOrigin()).length();
             if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
                 bool sweep = e.triggerPart;
                 if (!sweep) {
@@ -936,10 +951,10 @@ void PhysicsWorldImpl::SweepMovers(float dt) {
                     const btVector3 size = mx - mn;
                     sweep = moved > 0.5f * std::min(size.x(), std::min(size.y(), size.z()));
                 }
-                if (sweep) SweepEntry(e, e.prevFrame, now, !e.triggerPart);
+                if (sweep) SweepEntry(e, from, now, !e.triggerPart);
             }
         }
-        e.prevFrame = now;
+        e.prevOwner = nowOwner;
         e.hasPrev = true;
     }
 }

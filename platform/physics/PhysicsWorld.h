@@ -7,9 +7,15 @@
 //
 // A step, in order: bring Bullet in line with the scene (new, changed and moved colliders and
 // bodies, gathered forces); simulate one fixed step; write dynamic poses back to the transforms;
-// then raise trigger and collision callbacks on every component of both objects, enters for new
-// contacts and exits for ended ones, in a fixed order. Callbacks may disable or destroy anything:
-// contacts of colliders that left the world are dropped without callbacks.
+// then raise trigger and collision callbacks on every enabled component of both objects (and of
+// each collider's body object), enters for new contacts and exits for ended ones, in a fixed order.
+// Callbacks may disable or destroy anything: contacts of colliders that left the world are dropped
+// without callbacks.
+//
+// Trigger contacts need a rigid body (kinematic or dynamic) on one side, solid contacts a dynamic
+// one. Triggers, and bodies moving further than half their size in a step, are swept along their
+// path, so a fast trigger reports every collider it passed through; a jump faster than 1000 units
+// per second is a teleport and is not swept.
 #include "platform/app/Engine.h"
 
 #include <cstdint>

@@ -27,7 +27,7 @@ public:
     int constraints = kConstraintsNone; // RigidbodyConstraints bits
     float maxAngularVelocity = 7;       // radians per second
 
-    // Linear velocity of the body's origin, in world units per second.
+    // Linear velocity of the centre of mass, in world units per second.
     Vector3 velocity() const { return velocity_; }
     void SetVelocity(const Vector3& v);
     // Radians per second about each world axis.

@@ -375,6 +375,29 @@ TEST_F(BodiesTest, ChildCollidersMoveWithTheirBodyAndTriggersDoNotHoldIt) {
     EXPECT_NEAR(s->bounds().center.y, -0.5f, 0.02f) << "the trigger is carried along";
 }
 
+// The fatal hit re-parents the blob's visible body under the falling object: colliders deep inside
+// it join that body.
+TEST_F(BodiesTest, ColliderReparentedDeepUnderABodyJoinsIt) {
+    Ground();
+    GameObject* mesh = Make("Mesh", {0, 3, 0});
+    GameObject* part = Make("Part", {0, 3, 0}, &mesh->transform());
+    auto* c = Make("Shell", {0, 3, 0}, &part->transform())->AddComponent<BoxCollider>();
+    Go(mesh);
+    Rigidbody* falling = DynamicBox("Falling", {5, 3, 0});
+    falling->isKinematic = true;
+    Steps(2);
+    EXPECT_EQ(c->attachedRigidbody(), nullptr);
+    mesh->transform().SetParent(&falling->transform());
+    falling->isKinematic = false;
+    Steps(1);
+    EXPECT_EQ(c->attachedRigidbody(), falling);
+    Steps(150);
+    EXPECT_NEAR(c->bounds().center.y, 0.5f, 0.05f) << "it fell with the body";
+    mesh->transform().SetParent(nullptr);
+    Steps(1);
+    EXPECT_EQ(c->attachedRigidbody(), nullptr);
+}
+
 // Determinism ------------------------------------------------------------------------------------
 
 std::vector<float> RunRandomScene(uint64_t seed) {
@@ -395,7 +418,7 @@ std::vector<float> RunRandomScene(uint64_t seed) {
     roots.push_back(ground);
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 30; ++i) {
-        GameObject* go = scene.CreateGameObject("B" + std::to_string(i));
+        GameObject* go = scene.CreateGameObject(std::string("B").append(std::to_string(i)));
         go->transform().SetPosition({rnd.Range(-3.0f, 3.0f), rnd.Range(1.0f, 8.0f), rnd.Range(-3.0f, 3.0f)});
         go->transform().SetRotation(rnd.rotation());
         if (i % 2)

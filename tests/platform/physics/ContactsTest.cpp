@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct PassCase {
     const char* name;
-    int how; // 0 kinematic body by transform, 1 MovePosition, 2 parent transform, 3 dynamic body, 4 fast body through trigger gates
+    int how; // 0 kinematic body by transform, 1 MovePosition, 2 parent transform, 3 dynamic body,
+             // 4 fast body through trigger gates, 5 as 0 while the trigger is resized every step
     friend std::ostream& operator<<(std::ostream& os, const PassCase& c) { return os << c.name; }
 };
 
@@ -143,7 +144,7 @@ TEST_P(PassTest, FastTriggerReportsEveryThinGateItPassed) {
     const float gatesZ[] = {3.1f, 4.0f, 7.77f, 11.5f, 12.2f, 19.9f, 26.3f, 30.05f, 41.7f, 55.5f};
     std::vector<GameObject*> gates;
     for (size_t i = 0; i < std::size(gatesZ); ++i) {
-        GameObject* g = StaticBox("Gate" + std::to_string(i), {0, 0, gatesZ[i]}, {3, 3, 0.05f}, 0, how == 4);
+        GameObject* g = StaticBox(std::string("Gate").append(std::to_string(i)), {0, 0, gatesZ[i]}, {3, 3, 0.05f}, 0, how == 4);
         g->AddComponent<Recorder>();
         gates.push_back(g);
     }
@@ -164,7 +165,8 @@ TEST_P(PassTest, FastTriggerReportsEveryThinGateItPassed) {
     if (how >= 3) rb->SetVelocity({0, 0, 100});
     for (int step = 1; step <= 32; ++step) {
         const Vector3 p{0, 0, 2.0f * step};
-        if (how == 0) body->transform().SetPosition(p);
+        if (how == 0 || how == 5) body->transform().SetPosition(p);
+        if (how == 5) body->transform().SetLocalScale({75, 75, 45 + 0.5f * static_cast<float>(step % 3)});
         if (how == 1) rb->MovePosition(p);
         if (how == 2) root->transform().SetPosition(p);
         Steps(1);
@@ -179,7 +181,7 @@ TEST_P(PassTest, FastTriggerReportsEveryThinGateItPassed) {
 INSTANTIATE_TEST_SUITE_P(Movers, PassTest,
                          ::testing::Values(PassCase{"KinematicByTransform", 0}, PassCase{"KinematicByMovePosition", 1},
                                            PassCase{"ScaledChildOfMovedParent", 2}, PassCase{"DynamicTrigger", 3},
-                                           PassCase{"FastBodyThroughTriggerGates", 4}),
+                                           PassCase{"FastBodyThroughTriggerGates", 4}, PassCase{"ResizedEveryStep", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContactsTest, TeleportedTriggerDoesNotReportThePathBetween) {
