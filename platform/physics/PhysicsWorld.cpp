@@ -414,7 +414,8 @@ bool PhysicsWorldImpl::BuildShape(ColliderSlot& s, const char*& reason) {
         btVector3 mn, mx;
         hull->getAabb(btTransform::getIdentity(), mn, mx);
         const btVector3 size = mx - mn;
-        hull->setMargin(std::min(0.01f, 0.05f * static_cast<float>(size.minAxis() >= 0 ? size[size.minAxis()] : 0)));
+        // The hull's margin lies outside its points: keep it thin.
+        hull->setMargin(std::min(0.01f, 0.05f * static_cast<float>(size[size.minAxis()])));
         s.volume = static_cast<double>(size.x()) * size.y() * size.z();
         shape = std::move(hull);
         break;
@@ -612,7 +613,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
             body->setLinearVelocity(ToBt(rb.velocity_));
             body->setAngularVelocity(ToBt(rb.angularVelocity_));
         }
-        body->setFlags(BT_DISABLE_WORLD_GRAVITY);
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY); // gravity is ours to set per body
         b.useGravity = rb.useGravity;
         b.gravity = gravity;
         body->setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
@@ -1079,6 +1080,7 @@ void PhysicsWorldImpl::Dispatch() {
 
 void PhysicsWorldImpl::RaiseEvent(const Event& ev) {
     const Touch& t = ev.touch;
+    if (!ev.enter && t.key.kind == 1) return; // components have no hook for a collision ending
     // A collider that left the world (or came back as a new member) drops its contacts silently.
     auto stillIn = [&](const Collider* c, ObjectId id, uint64_t serial) {
         return Object::IsAlive(id) && c->world_ == &owner && c->slot_ && c->slot_->serial == serial;
