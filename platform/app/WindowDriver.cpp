@@ -120,6 +120,8 @@ bool WindowDriver::Step() {
     return !quit_;
 }
 
+void WindowDriver::Present() { SDL_GL_SwapWindow(impl_->window); }
+
 bool WindowDriver::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     return render_->backend().ReadPixels(rgba, width, height);
 }

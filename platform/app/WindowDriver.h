@@ -41,8 +41,10 @@ public:
     // Runs until the window is closed, `frames` frames have run (-1: no limit) or the screenshot
     // frame was written. Returns 0, or 1 when the screenshot could not be written.
     int Run(int64_t frames = -1);
-    // One frame: events, engine tick, draw, present. False once the window was asked to close.
+    // One frame: events, engine tick, draw (not yet shown). False once the window was asked to close.
     bool Step();
+    // Shows the frame drawn by the last Step.
+    void Present();
     // Writes the last drawn frame as a PNG; false with a logged message on failure.
     bool SaveScreenshot(const std::string& path);
     // The last drawn frame, RGBA8, top row first.

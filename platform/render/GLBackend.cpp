@@ -458,7 +458,7 @@ void GLBackend::DrawUi(const UiDrawList& list) {
     glDepthMask(GL_TRUE);
 }
 
-void GLBackend::EndFrame() { glFlush(); }
+void GLBackend::EndFrame() {}
 
 bool GLBackend::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     Impl& d = *impl_;

@@ -4,6 +4,7 @@
 #include "platform/io/SceneFile.h"
 #include "platform/services/Log.h"
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -16,6 +17,10 @@ struct Cache {
     std::filesystem::path rootOverride;
     std::map<std::string, TexturePtr, std::less<>> textures;
     std::map<std::string, MaterialPtr, std::less<>> materials;
+    // Inline materials and primitive meshes with the same description are one object, so that
+    // their draws group.
+    std::map<std::string, MaterialPtr, std::less<>> inlineMaterials;
+    std::map<std::string, MeshPtr, std::less<>> primitives;
     std::set<std::string> reported;
 };
 Cache& TheCache() {
@@ -79,6 +84,12 @@ bool TryField(FieldVisitor& f, std::string_view name, T& value) {
     }
 }
 
+std::string Key(const Color& c) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.6g,%.6g,%.6g,%.6g;", c.r, c.g, c.b, c.a);
+    return buf;
+}
+
 std::string UserWithLocation(const std::string& location) {
     return location.empty() ? AssetUserScope::Current() : location;
 }
@@ -101,6 +112,8 @@ void RenderAssets::SetRoot(std::filesystem::path root) {
 void RenderAssets::ClearCache() {
     TheCache().textures.clear();
     TheCache().materials.clear();
+    TheCache().inlineMaterials.clear();
+    TheCache().primitives.clear();
     TheCache().reported.clear();
 }
 
@@ -304,7 +317,17 @@ void MaterialRef::Fields(FieldVisitor& f) {
         material_ = RenderAssets::LoadMaterial(desc_.asset, [&] { return UserWithLocation(FieldLocation(f, "asset")); });
         return;
     }
+    const Desc& d = desc_;
+    const std::string key = std::to_string(static_cast<int>(d.shader)) + "/" + std::to_string(static_cast<int>(d.blend)) +
+                            "/" + Key(d.color) + Key(d.specColor) + std::to_string(d.shininess) + "/" + d.texture + "/" +
+                            Key(Color(d.offset.x, d.offset.y, d.scale.x, d.scale.y));
+    auto& cache = TheCache().inlineMaterials;
+    if (auto it = cache.find(key); it != cache.end()) {
+        material_ = it->second;
+        return;
+    }
     material_ = Build(desc_, [&] { return UserWithLocation(FieldLocation(f, "texture")); });
+    cache.emplace(key, material_);
 }
 
 // ---- MeshRef ----
@@ -368,6 +391,13 @@ void MeshRef::Fields(FieldVisitor& f) {
         for (const auto& k : kPrimitives)
             if (d.primitive == k.name) p = &k;
         if (!p) return fail("primitive", "'" + d.primitive + "' is not a primitive (Box, Sphere, Capsule, Cylinder, Plane, Cone, Quad)");
+        const std::string key = d.primitive + "/" + Key(Color(d.size.x, d.size.y, d.size.z, d.radius)) +
+                                std::to_string(d.height) + "/" + std::to_string(d.segments) + "/" + std::to_string(d.rings);
+        auto& cache = TheCache().primitives;
+        if (auto it = cache.find(key); it != cache.end()) {
+            mesh_ = it->second;
+            return;
+        }
         if (d.radius <= 0 || d.height <= 0 || d.size.x < 0 || d.size.y < 0 || d.size.z < 0 || d.segments < 3 ||
             d.segments > 512 || d.rings < 1 || d.rings > 512)
             return fail("primitive", "sizes must be positive and segments between 3 and 512");
@@ -382,6 +412,7 @@ void MeshRef::Fields(FieldVisitor& f) {
         case PrimitiveType::Cone: mesh_ = Primitives::Cone(d.radius, d.height, d.segments); break;
         case PrimitiveType::Quad: mesh_ = Primitives::Quad({d.size.x, d.size.y}); break;
         }
+        cache.emplace(key, mesh_);
         return;
     }
     auto m = std::make_shared<Mesh>();

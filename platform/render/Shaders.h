@@ -23,7 +23,11 @@ void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    // Rotation times inverse scale, without a per-vertex inverse: columns of the model matrix are
+    // the scaled axes, so dividing by their squared lengths undoes the scale (no shear assumed).
+    mat3 m3 = mat3(model);
+    vec3 scale2 = vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2]));
+    vNormal = m3 * (aNormal / max(scale2, vec3(1e-12)));
     vUV = aUV * uUVTransform.xy + uUVTransform.zw;
     vColor = aColor;
     gl_Position = uViewProj * world;
