@@ -2,6 +2,9 @@
 
 add_library(gw_options INTERFACE)
 target_compile_options(gw_options INTERFACE -Wall -Wextra -Wpedantic)
+# GCC 12 at -O2 and above reports -Wrestrict on plain std::string concatenation (a known false
+# positive in its string inlining); nothing in our code can trigger the real fault it guards.
+target_compile_options(gw_options INTERFACE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 if(GW_WERROR)
   target_compile_options(gw_options INTERFACE -Werror)
 endif()

@@ -118,6 +118,7 @@ public:
     }
 
     void SetPhysics(IPhysicsStep* physics) { physics_ = physics; }
+    IPhysicsStep* physics() const { return physics_; }
     // Called once per frame after the late hooks (the renderer draws here).
     std::vector<std::function<void()>> renderHooks;
 

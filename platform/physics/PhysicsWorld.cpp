@@ -143,7 +143,7 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : PhysicsWorld() {
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    if (engine_ && Engine::TryCurrent() == engine_) engine_->SetPhysics(nullptr);
+    if (engine_ && Engine::TryCurrent() == engine_ && engine_->physics() == this) engine_->SetPhysics(nullptr);
     auto& w = Worlds();
     w.erase(std::remove(w.begin(), w.end(), this), w.end());
     impl_.reset();
