@@ -1,6 +1,7 @@
 #include "platform/app/WindowDriver.h"
 
 #include "platform/input/SdlInput.h"
+#include "platform/render/DriverAllocations.h"
 #include "platform/render/GLBackend.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/services/Log.h"
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+
 
 namespace eng {
 
@@ -22,6 +24,7 @@ struct WindowDriver::Impl {
 
 WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
     : engine_(engine), options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -69,6 +72,7 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
 }
 
 WindowDriver::~WindowDriver() {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     // GL objects go while the context is still current.
     if (ownRender_) {
         ownRender_.reset();
@@ -96,6 +100,10 @@ void WindowDriver::UpdateSize() {
 
 void WindowDriver::PumpEvents() {
     SDL_Event e;
+    {
+        [[maybe_unused]] DriverAllocations driverAllocations;
+        SDL_PumpEvents();
+    }
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
             quit_ = true;
@@ -120,7 +128,10 @@ bool WindowDriver::Step() {
     return !quit_;
 }
 
-void WindowDriver::Present() { SDL_GL_SwapWindow(impl_->window); }
+void WindowDriver::Present() {
+    [[maybe_unused]] DriverAllocations driverAllocations;
+    SDL_GL_SwapWindow(impl_->window);
+}
 
 bool WindowDriver::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     return render_->backend().ReadPixels(rgba, width, height);
@@ -147,10 +158,10 @@ int WindowDriver::Run(int64_t frames) {
         if (shoot && engine_.world().time().frameCount >= options_.screenshotFrame) {
             // Read before the swap: the back buffer holds the frame just drawn.
             const bool ok = SaveScreenshot(options_.screenshotPath);
-            SDL_GL_SwapWindow(impl_->window);
+            Present();
             return ok ? 0 : 1;
         }
-        SDL_GL_SwapWindow(impl_->window);
+        Present();
     }
     if (shoot) {
         Log::Error("screenshot: the run ended before frame " + std::to_string(options_.screenshotFrame));

@@ -1,5 +1,6 @@
 #include "platform/render/GLBackend.h"
 
+#include "platform/render/DriverAllocations.h"
 #include "platform/render/Shaders.h"
 
 #include <GL/glew.h>
@@ -245,6 +246,7 @@ struct GLBackend::Impl {
 };
 
 GLBackend::GLBackend() : impl_(std::make_unique<Impl>()) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     glewExperimental = GL_TRUE;
     const GLenum err = glewInit();
     // Under EGL (the offscreen driver) GLEW's GLX part has no display, yet the GL entry points load.
@@ -291,6 +293,7 @@ GLBackend::GLBackend() : impl_(std::make_unique<Impl>()) {
 }
 
 GLBackend::~GLBackend() {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     for (auto& [id, g] : d.meshes) {
         glDeleteVertexArrays(1, &g.vao);
@@ -316,6 +319,7 @@ std::string GLBackend::versionString() const {
 }
 
 void GLBackend::BeginFrame(int width, int height) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     stats_.Reset();
     ++d.frame;
@@ -329,6 +333,7 @@ void GLBackend::BeginFrame(int width, int height) {
 }
 
 void GLBackend::BeginCamera(const CameraSetup& c) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     d.camera = c;
     d.viewProj = c.projection * c.view;
@@ -352,6 +357,7 @@ void GLBackend::BeginCamera(const CameraSetup& c) {
 
 void GLBackend::DrawMeshInstances(const Mesh& mesh, int submesh, const Material& material, const Matrix4x4* models,
                                   size_t count, bool fog) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     if (count == 0 || mesh.vertexCount() == 0 || submesh < 0 || submesh >= mesh.subMeshCount()) return;
     const SubMeshDescriptor& sm = mesh.GetSubMesh(submesh);
@@ -380,6 +386,7 @@ void GLBackend::DrawMeshInstances(const Mesh& mesh, int submesh, const Material&
 }
 
 void GLBackend::DrawDynamic(const RibbonGeometry& geo, const Material& material, bool fog) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     if (geo.indices.empty()) return;
     d.scratch.resize(geo.positions.size());
@@ -422,6 +429,7 @@ void GLBackend::DrawDynamic(const RibbonGeometry& geo, const Material& material,
 }
 
 void GLBackend::DrawUi(const UiDrawList& list) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     if (list.indices.empty()) return;
     glUseProgram(d.uiProgram);
@@ -461,6 +469,7 @@ void GLBackend::DrawUi(const UiDrawList& list) {
 void GLBackend::EndFrame() {}
 
 bool GLBackend::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+    [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;
     width = d.width;
     height = d.height;
