@@ -32,20 +32,20 @@ bool BlocksRaycasts(const Graphic& g, const Canvas& canvas) {
 
 // Point-in-quad on the screen for the graphic's rectangle.
 bool Hit(const Graphic& g, const Canvas& canvas, Vector2 p) {
-    const RectTransform* rt = g.rectTransform();
-    if (!rt) return false;
-    const Rect r = rt->rect();
+    Rect r;
+    if (!g.GetRect(r)) return false;
+    const Transform* rt = &g.transform();
     Vector3 local;
     if (canvas.renderMode() == RenderMode::WorldSpace) {
         Camera* cam = canvas.worldCamera() ? canvas.worldCamera().get() : Camera::main();
         if (!cam) return false;
         const Ray ray = cam->ScreenPointToRay(p);
-        const Plane plane(rt->transform().forward(), rt->transform().position());
+        const Plane plane(rt->forward(), rt->position());
         float enter = 0;
         if (!plane.Raycast(ray, enter)) return false;
-        local = rt->transform().InverseTransformPoint(ray.GetPoint(enter));
+        local = rt->InverseTransformPoint(ray.GetPoint(enter));
     } else {
-        local = rt->transform().InverseTransformPoint({p.x, p.y, 0});
+        local = rt->InverseTransformPoint({p.x, p.y, 0});
     }
     return r.Contains({local.x, local.y});
 }

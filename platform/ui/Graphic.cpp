@@ -3,6 +3,8 @@
 #include "platform/io/Assets.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/RenderAssets.h"
+#include "platform/scene/GameObject.h"
+#include "platform/ui/Canvas.h"
 
 #include <cmath>
 #include <fstream>
@@ -340,6 +342,25 @@ void Graphic::OnDisable() {
     last->registryIndex_ = registryIndex_;
     registry_.pop_back();
     registryIndex_ = SIZE_MAX;
+}
+
+bool Graphic::GetRect(Rect& out) const {
+    if (const RectTransform* rt = rectTransform()) {
+        out = rt->rect();
+        return true;
+    }
+    GameObject* parent = gameObject().parentObject();
+    if (!parent) return false;
+    if (const auto* prt = parent->GetComponent<RectTransform>()) {
+        out = prt->rect();
+        return true;
+    }
+    if (const auto* canvas = parent->GetComponent<Canvas>()) {
+        const Vector2 s = canvas->canvasSize();
+        out = {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
+        return true;
+    }
+    return false;
 }
 
 // ---- Drawing ----

@@ -73,6 +73,9 @@ public:
     void SetRaycastTarget(bool v) { raycastTarget_ = v; }
 
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+    // The rectangle it fills, in its local space: its RectTransform's, or without one its parent's
+    // (a stretched element), so a bare image under a canvas covers the canvas. False off a canvas.
+    bool GetRect(Rect& out) const;
     // Adds this graphic's quads in its local space; alpha multiplies every colour.
     virtual void Populate(UiBuilder& out, float alpha) const = 0;
 

@@ -14,9 +14,8 @@ const Sprite& Image::resolvedSprite() const {
 }
 
 void Image::Populate(UiBuilder& out, float alpha) const {
-    const RectTransform* rt = rectTransform();
-    if (!rt) return;
-    Rect r = rt->rect();
+    Rect r;
+    if (!GetRect(r)) return;
     Color c = color_;
     c.a *= alpha;
     Vector2 uvMin{0, 0}, uvMax{1, 1};

@@ -31,9 +31,8 @@ std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
     const SpriteSheet& sheet = *spriteSheet();
     const auto& its = items();
     const float base = fontSize_ / f.baseSize();
-    const RectTransform* rt = rectTransform();
-    const bool onCanvas = rt && Canvas::Of(*this);
-    const Rect area = onCanvas ? rt->rect() : Rect{};
+    Rect area;
+    const bool onCanvas = Canvas::Of(*this) && GetRect(area);
     const float maxWidth = onCanvas && wordWrap ? area.width : 0;
 
     struct Line {

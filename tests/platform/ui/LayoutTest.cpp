@@ -2,6 +2,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
 
 namespace {
 
@@ -103,6 +104,21 @@ TEST(RectLayout, ChangesAndScreenResizesMoveTheChildren) {
     EventSystem::LayoutCanvases();
     EXPECT_NEAR(bar->GetWorldCorners()[1].y, 1820, 1e-2) << "a new screen size re-lays the canvas";
     EXPECT_NEAR(fill->GetWorldCorners()[0].x, 440, 1e-2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RectLayout, AGraphicWithoutARectangleFillsItsParent) {
+    UiWorld w(540, 960);
+    w.Load(R"({ "objects": [ { "name": "Cover", "components": [ { "type": "Canvas", "sortingOrder": 1000 } ],
+        "children": [ { "name": "Image", "components": [ { "type": "Image" } ] } ] } ] })");
+    for (Vector2 p : {Vector2(2, 2), Vector2(538, 958), Vector2(270, 480)}) {
+        const auto hits = EventSystem::RaycastAll(p);
+        ASSERT_EQ(hits.size(), 1u) << p;
+        EXPECT_EQ(hits.front().graphic->gameObject().name(), "Image");
+    }
 }
 
 } // namespace
