@@ -29,6 +29,10 @@ public:
     Color GetPixel(int x, int y) const;
     void SetPixel(int x, int y, const Color& c);
 
+    // A texel known to be opaque white: plain quads can then share this texture's batch.
+    bool hasWhiteTexel = false;
+    Vector2 whiteTexel;
+
     FilterMode filterMode = FilterMode::Bilinear;
     WrapMode wrapMode = WrapMode::Repeat;
 

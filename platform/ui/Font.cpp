@@ -87,7 +87,12 @@ FontPtr Font::FromTtf(const std::vector<uint8_t>& ttf, std::string* error) {
             g.uvMax = {static_cast<float>(p.x1) / W, 1.0f - static_cast<float>(p.y0) / H};
             font->glyphs_[static_cast<uint32_t>(ranges[ri].first + i)] = g;
         }
+    // A white corner, so plain UI quads can draw in the same batch as text.
+    for (int y = H - 4; y < H; ++y)
+        for (int x = W - 4; x < W; ++x) coverage[static_cast<size_t>(y) * W + static_cast<size_t>(x)] = 255;
     font->atlas_ = AtlasTexture(coverage, W, H, "font atlas");
+    font->atlas_->hasWhiteTexel = true;
+    font->atlas_->whiteTexel = {(W - 2.0f) / W, 1.0f - (H - 2.0f) / H};
     return font;
 }
 

@@ -368,6 +368,22 @@ bool Graphic::GetRect(Rect& out) const {
 void UiBuilder::Quad(const Texture2D* texture, const Vector3 (&corners)[4], Vector2 uvMin, Vector2 uvMax,
                      const Color& c) {
     if (c.a <= 0) return;
+    UiBatch* last = out_.batches.empty() ? nullptr : &out_.batches.back();
+    const uint32_t first = static_cast<uint32_t>(out_.indices.size());
+    const bool contiguous = last && last->firstIndex + last->indexCount == first;
+    // Plain quads join a batch whose texture has a white texel, and a plain batch joins the texture
+    // that follows it; either way one draw instead of two.
+    if (!texture && contiguous && last->texture && last->texture->hasWhiteTexel) {
+        texture = last->texture;
+        uvMin = uvMax = texture->whiteTexel;
+    } else if (texture && texture->hasWhiteTexel && contiguous && !last->texture) {
+        const uint32_t firstVertex = out_.indices[last->firstIndex];
+        for (size_t v = firstVertex; v < out_.vertices.size(); ++v) {
+            out_.vertices[v].u = texture->whiteTexel.x;
+            out_.vertices[v].v = texture->whiteTexel.y;
+        }
+        last->texture = texture;
+    }
     const uint32_t base = static_cast<uint32_t>(out_.vertices.size());
     const Vector2 uvs[4] = {{uvMin.x, uvMin.y}, {uvMin.x, uvMax.y}, {uvMax.x, uvMax.y}, {uvMax.x, uvMin.y}};
     auto byte = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
@@ -375,11 +391,9 @@ void UiBuilder::Quad(const Texture2D* texture, const Vector3 (&corners)[4], Vect
         const Vector3 p = toList.MultiplyPoint3x4(corners[k]);
         out_.vertices.push_back({p.x, p.y, p.z, uvs[k].x, uvs[k].y, byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
     }
-    const uint32_t first = static_cast<uint32_t>(out_.indices.size());
     out_.indices.insert(out_.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-    if (!out_.batches.empty() && out_.batches.back().texture == texture &&
-        out_.batches.back().firstIndex + out_.batches.back().indexCount == first) {
-        out_.batches.back().indexCount += 6;
+    if (contiguous && last->texture == texture) {
+        last->indexCount += 6;
     } else {
         out_.batches.push_back({texture, first, 6});
     }

@@ -173,3 +173,31 @@ TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
 }
 
 } // namespace
+
+#include "platform/ui/UiRender.h"
+
+namespace {
+
+TEST(UiBatches, PlainImagesShareTheTextBatchAndSpritesSplitIt) {
+    UiWorld w;
+    w.Load(R"({ "objects": [ { "name": "C", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ],
+        "children": [
+          { "name": "Panel", "components": [ { "type": "RectTransform", "sizeDelta": [600, 200] }, { "type": "Image" } ] },
+          { "name": "L", "components": [ { "type": "RectTransform", "sizeDelta": [600, 200] }, { "type": "TextLabel", "text": "ab" } ] },
+          { "name": "Bar", "components": [ { "type": "RectTransform", "sizeDelta": [600, 20] }, { "type": "Image" } ] },
+          { "name": "Icon", "components": [ { "type": "RectTransform", "sizeDelta": [60, 60] }, { "type": "Image", "sprite": "emoji/4" } ] },
+          { "name": "Under", "components": [ { "type": "RectTransform", "sizeDelta": [60, 60] }, { "type": "Image" } ] } ] } ] })");
+    UiDrawList list;
+    BuildCanvasDrawList(*w.Get<Canvas>("C"), list);
+    ASSERT_EQ(list.batches.size(), 3u) << "panel + text + bar, then the sprite, then a plain quad";
+    const Texture2D* atlas = w.Get<TextLabel>("C/L")->font()->atlas().get();
+    EXPECT_EQ(list.batches[0].texture, atlas);
+    EXPECT_EQ(list.batches[0].indexCount, 4u * 6u);
+    EXPECT_EQ(list.batches[2].texture, nullptr) << "a texture without a white texel keeps plain quads apart";
+    // The panel drawn through the atlas samples its white corner.
+    const Color white = atlas->GetPixel(static_cast<int>(list.vertices[0].u * atlas->width()),
+                                        static_cast<int>(list.vertices[0].v * atlas->height()));
+    EXPECT_EQ(white, Color::white());
+}
+
+} // namespace
