@@ -6,6 +6,7 @@
 #include "framework/input/InputComponents.h"
 #include "framework/loading/SceneManager.h"
 #include "game/flow/SceneBegin_C.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiComponents.h"
 #include "framework/states/StatesComponents.h"
@@ -19,6 +20,7 @@ void RegisterAllComponents() {
     Groundwork::RegisterLoadingComponents(r);
     eng::RegisterUiComponents(r);
     eng::RegisterRenderComponents(r);
+    eng::RegisterPhysicsComponents(r);
     Runner::RegisterFlowComponents(r);
     RegisterDemoComponents(r);
 }

@@ -1,7 +1,10 @@
 // runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
 #include "apps/runner/Modules.h"
 #include "platform/app/Headless.h"
+#include "platform/app/WindowDriver.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/io/SceneFile.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/services/Log.h"
 
 #include <CLI/CLI.hpp>
@@ -24,12 +27,17 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     std::string dataDir;
     std::string assetsDir;
+    std::string screenshot;
+    long long screenshotFrame = 60;
     app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
     app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
     app.add_option("--scene", scene, "start in this scene, by name or build index");
     app.add_option("--seed", seed, "seed of the shared random generator");
     app.add_option("--data-dir", dataDir, "folder for save files");
     app.add_option("--assets", assetsDir, "assets folder (default: the one this build was made from)");
+    app.add_option("--screenshot", screenshot, "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
+    app.add_option("--screenshot-frame", screenshotFrame, "the frame --screenshot writes (default: 60)")
+        ->check(CLI::Range(1LL, 1000000000LL));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -50,11 +58,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!headless) {
-        // The window driver arrives with the renderer; until then every run is headless.
-        std::fprintf(stderr, "runner: this build has no window yet; running headless\n");
-        headless = true;
-    }
+    // Physics and rendering state (visibility, trails, particles) run headless too; the window adds
+    // the GL backend.
+    eng::PhysicsWorld physics(*engine);
+    eng::RenderSystem render(*engine);
 
     std::string error;
     bool loaded = false;
@@ -70,9 +77,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!headless) return eng::RunInWindow(*engine, frames, screenshot, screenshotFrame);
+
     eng::HeadlessDriver driver(*engine);
     driver.RunFrames(frames < 0 ? 600 : frames);
-    std::printf("runner: %lld frames, %.2f s of game time\n", static_cast<long long>(engine->world().time().frameCount),
-                static_cast<double>(engine->world().time().time));
+    std::printf("runner: %lld frames, %.2f s of game time, scene '%s'\n",
+                static_cast<long long>(engine->world().time().frameCount), static_cast<double>(engine->world().time().time),
+                engine->world().activeScene().name().c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/EventSystem.h"
 
 #include "platform/input/Input.h"
+#include "platform/input/PointerOverUI.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
 #include "platform/ui/Button.h"
@@ -72,12 +73,15 @@ EventSystem* EventSystem::current() {
 
 void EventSystem::OnEnable() {
     if (std::find(Systems().begin(), Systems().end(), this) == Systems().end()) Systems().push_back(this);
+    // Gesture code asks whether a touch began over the UI through the input layer's seam.
+    PointerOverUI::SetHandler([](int, Vector2 screenPoint) { return !RaycastAll(screenPoint).empty(); });
 }
 
 void EventSystem::OnDisable() {
     auto& s = Systems();
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     pressed_ = nullptr;
+    if (s.empty()) PointerOverUI::SetHandler({});
 }
 
 void EventSystem::LayoutCanvases() {

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/input/Input.h"
+#include "platform/input/PointerOverUI.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/EventSystem.h"
@@ -167,6 +168,22 @@ TEST(SliderInput, PressAndDragSetTheValueAndMoveTheFill) {
     slider->wholeNumbers = true;
     slider->SetValue(3.6f);
     EXPECT_FLOAT_EQ(slider->value(), 4);
+}
+
+} // namespace
+
+namespace {
+
+// Gesture code reaches the UI hit test through the input layer's seam while an event system runs.
+TEST(PointerOverUISeam, AnswersFromTheUiWhileAnEventSystemIsEnabled) {
+    using namespace eng;
+    UiWorld w;
+    w.Load(R"({ "objects": [ )" + CanvasJson("C", 0, "[ " + Element("Front", R"("sizeDelta": [200, 200])") + " ]") +
+           R"(, { "name": "Events", "components": [ { "type": "EventSystem" } ] } ] })");
+    EXPECT_TRUE(PointerOverUI::Query(PointerOverUI::kMousePointerId, {540, 960}));
+    EXPECT_FALSE(PointerOverUI::Query(PointerOverUI::kMousePointerId, {50, 50}));
+    w.Get<EventSystem>("Events")->SetEnabled(false);
+    EXPECT_FALSE(PointerOverUI::Query(PointerOverUI::kMousePointerId, {540, 960})) << "no event system, no UI hits";
 }
 
 } // namespace
