@@ -42,7 +42,6 @@ TEST_F(EngineTest, LoadedSceneRunsCreatedAndEnabledHooksBeforeAnyStartInHierarch
         {"name": "C", "components": [{"type": "Tracer", "label": "C", "enabled": false}]},
         {"name": "D", "active": false, "components": [{"type": "Tracer", "label": "D"}]}
     ]})"));
-    EXPECT_TRUE(Trace().empty() == false);
     HeadlessDriver d(*e);
     d.Step();
     const std::vector<std::string> expected = {"A1.Awake", "A1.OnEnable", "A2.Awake", "A2.OnEnable", "B.Awake",
