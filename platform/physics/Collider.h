@@ -8,6 +8,7 @@
 // (zero or negative scale or size, non-finite pose, a mesh with no volume) is disabled with one
 // logged line that names the object.
 #include "platform/math/Bounds.h"
+#include "platform/math/ConvexSource.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/scene/Component.h"
 
@@ -105,16 +106,6 @@ public:
     void Fields(FieldVisitor& f) override;
     bool BuildGeometry(const Vector3& lossyScale, Geometry& out, const char*& reason) const override;
     uint64_t shapeKey() const override;
-};
-
-// Where a mesh collider takes its points from. The render module's Mesh implements this, so that
-// `meshCollider->SetSharedMesh(mesh)` works on a runtime mesh; a version that bumps whenever the
-// vertices change makes the collider rebuild at the next step.
-class IConvexMeshSource {
-public:
-    virtual ~IConvexMeshSource() = default;
-    virtual std::span<const Vector3> colliderVertices() const = 0;
-    virtual uint64_t colliderVersion() const = 0;
 };
 
 // A convex hull around a mesh's vertices. Without a mesh it stays out of the world quietly; a mesh

@@ -4,10 +4,12 @@
 // that changes its mesh takes its own copy first (MeshFilter::mesh()).
 #include "platform/math/Bounds.h"
 #include "platform/math/Color.h"
+#include "platform/math/ConvexSource.h"
 #include "platform/math/Matrix4x4.h"
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,13 @@ struct BoneWeight {
     float weight0 = 1, weight1 = 0, weight2 = 0, weight3 = 0;
 };
 
-class Mesh {
+// A mesh is also a point source for convex mesh colliders.
+class Mesh : public IConvexMeshSource {
 public:
     Mesh();
     Mesh(const Mesh& other);
     Mesh& operator=(const Mesh& other);
-    ~Mesh();
+    ~Mesh() override;
 
     std::string name;
 
@@ -84,6 +87,8 @@ public:
 
     // Bumps on every change, so GPU copies know when to re-upload.
     uint64_t version() const { return version_; }
+    std::span<const Vector3> colliderVertices() const override { return vertices_; }
+    uint64_t colliderVersion() const override { return version_; }
     // Unique per mesh object, for grouping draws.
     uint32_t id() const { return id_; }
 

@@ -3,6 +3,7 @@
 #include "PhysicsTestSupport.h"
 
 #include "platform/math/Random.h"
+#include "platform/render/Mesh.h"
 
 #include <cstring>
 
@@ -351,6 +352,24 @@ TEST_F(BodiesTest, MeshColliderRebuildsWhenItsMeshIsReplaced) {
     EXPECT_NEAR(hit.point.y, 2.0f, 0.02f);
     EXPECT_TRUE(mesh->bounds().min() == Vector3(-1, -1, -1));
     EXPECT_TRUE(mesh->bounds().max() == Vector3(2, 2, 2));
+}
+
+TEST_F(BodiesTest, MeshColliderFollowsARuntimeMeshAsItsVerticesChange) {
+    MeshPtr shared = Primitives::Box({1, 1, 1});
+    GameObject* go = Make("Piece");
+    auto* collider = go->AddComponent<MeshCollider>();
+    collider->SetSharedMesh(shared);
+    Go(go);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));
+    EXPECT_NEAR(hit.point.y, 0.5f, 0.02f);
+    // Editing the mesh in place bumps its version: the hull follows at the next step.
+    std::vector<Vector3> taller(shared->vertices());
+    for (auto& v : taller) v.y *= 4;
+    shared->SetVertices(taller);
+    Steps(1);
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, Vector3::down(), hit));
+    EXPECT_NEAR(hit.point.y, 2.0f, 0.02f);
 }
 
 // Compound bodies --------------------------------------------------------------------------------
