@@ -2,7 +2,7 @@
 // Fades and gates a whole UI subtree: its alpha multiplies the subtree's, and its flags apply to
 // every control below it.
 #include "platform/io/Fields.h"
-#include "platform/scene/Component.h"
+#include "platform/scene/GameObject.h"
 
 namespace eng {
 
@@ -28,5 +28,13 @@ private:
     bool interactable_ = true;
     bool blocksRaycasts_ = true;
 };
+
+// Whether every canvas group on go and above it lets its controls be used.
+inline bool GroupsAllowInteraction(const GameObject& go) {
+    for (const GameObject* g = &go; g; g = g->parentObject())
+        for (const auto& c : g->components())
+            if (auto* group = dynamic_cast<const CanvasGroup*>(c.get()); group && !group->interactable()) return false;
+    return true;
+}
 
 } // namespace eng

@@ -37,14 +37,7 @@ float Slider::normalizedValue() const {
 }
 
 bool Slider::IsInteractable() const {
-    if (!interactable_) return false;
-    for (const GameObject* go = &gameObject(); go; go = go->parentObject()) {
-        std::vector<CanvasGroup*> groups;
-        go->GetComponents(groups);
-        for (const CanvasGroup* g : groups)
-            if (!g->interactable()) return false;
-    }
-    return true;
+    return interactable_ && GroupsAllowInteraction(gameObject());
 }
 
 void Slider::UpdateVisuals() {
