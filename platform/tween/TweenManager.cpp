@@ -288,13 +288,8 @@ Tween TweenManager::Jump(TweenGetter<Vector3> getter, TweenSetter<Vector3> sette
     return Tween(IdOf(index));
 }
 
-Tween TweenManager::Shake(TweenGetter<Vector3> getter, TweenSetter<Vector3> setter, float duration,
-                          const Vector3& strength, int vibrato, float randomness, bool fadeOut) {
-    const uint32_t index = Allocate();
-    TweenNode& n = Node(index);
-    n.kind = NodeKind::Shake;
-    n.valueKind = PackedKind::Vector3;
-    n.accessor = detail::Accessor<Vector3>{std::move(getter), std::move(setter)};
+void TweenManager::SetUpShake(TweenNode& n, float duration, const Vector3& strength, int vibrato, float randomness,
+                              bool fadeOut) {
     n.duration = duration;
     n.ease = Ease::Linear;
     n.shakeStrength = strength;
@@ -302,6 +297,16 @@ Tween TweenManager::Shake(TweenGetter<Vector3> getter, TweenSetter<Vector3> sett
     n.shakeRandomness = Mathf::Clamp(randomness, 0.0f, 180.0f);
     n.shakeFadeOut = fadeOut;
     n.shakeSeed = random_.generator()();
+}
+
+Tween TweenManager::Shake(TweenGetter<Vector3> getter, TweenSetter<Vector3> setter, float duration,
+                          const Vector3& strength, int vibrato, float randomness, bool fadeOut) {
+    const uint32_t index = Allocate();
+    TweenNode& n = Node(index);
+    n.kind = NodeKind::Shake;
+    n.valueKind = PackedKind::Vector3;
+    n.accessor = detail::Accessor<Vector3>{std::move(getter), std::move(setter)};
+    SetUpShake(n, duration, strength, vibrato, randomness, fadeOut);
     return Tween(IdOf(index));
 }
 
@@ -312,13 +317,7 @@ Tween TweenManager::ShakeRotation(TweenGetter<Quaternion> getter, TweenSetter<Qu
     n.kind = NodeKind::ShakeRotation;
     n.valueKind = PackedKind::Quaternion;
     n.accessor = detail::Accessor<Quaternion>{std::move(getter), std::move(setter)};
-    n.duration = duration;
-    n.ease = Ease::Linear;
-    n.shakeStrength = strengthDegrees;
-    n.shakeVibrato = std::max(1, vibrato);
-    n.shakeRandomness = Mathf::Clamp(randomness, 0.0f, 180.0f);
-    n.shakeFadeOut = fadeOut;
-    n.shakeSeed = random_.generator()();
+    SetUpShake(n, duration, strengthDegrees, vibrato, randomness, fadeOut);
     return Tween(IdOf(index));
 }
 

@@ -146,6 +146,9 @@ private:
     // Ending.
     void Finish(uint32_t index);
     void CompleteNode(uint32_t index);
+    // Settings shared by position and rotation shakes; waypoints come from a per-tween seed.
+    void SetUpShake(detail::TweenNode& n, float duration, const Vector3& strength, int vibrato, float randomness,
+                    bool fadeOut);
     void KillNode(uint32_t index, bool complete);
     void MarkDead(uint32_t index, bool withCallbacks);
     void Release(uint32_t index);
