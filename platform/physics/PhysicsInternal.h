@@ -188,6 +188,9 @@ struct PhysicsWorldImpl {
     void CollectContacts();
     void Dispatch();
     void AddTouch(ColliderSlot& a, ColliderSlot& b);
+    // A contact met along a swept path.
+    void AddPassed(ColliderSlot& a, ColliderSlot& b);
+    bool WasTouching(const PairKey& k) const;
 
     struct ContactRecord {
         PairKey key;

@@ -921,7 +921,7 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         Entry* other = EntryOf(r.m_hitCollisionObject);
         ColliderSlot* s = other ? other->ColliderAt(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1) : nullptr;
-        if (s) impl.AddTouch(moving, *s);
+        if (s) impl.AddPassed(moving, *s);
         return m_closestHitFraction; // keep collecting every collider along the path
     }
 };
@@ -995,13 +995,20 @@ void PhysicsWorldImpl::AddTouch(ColliderSlot& a, ColliderSlot& b) {
     current.push_back(t);
 }
 
+bool PhysicsWorldImpl::WasTouching(const PairKey& k) const {
+    auto it = std::lower_bound(touching.begin(), touching.end(), k,
+                               [](const Touch& t, const PairKey& key) { return t.key < key; });
+    return it != touching.end() && it->key == k;
+}
+
+// A pair that touched at the last step is left to the end pose: if it no longer touches there, it
+// ended in this step and exits now, before anything the path entered.
+void PhysicsWorldImpl::AddPassed(ColliderSlot& a, ColliderSlot& b) {
+    if (!WasTouching(KeyOf(a, b))) AddTouch(a, b);
+}
+
 void PhysicsWorldImpl::CollectContacts() {
     points.clear();
-    auto wasTouching = [&](const PairKey& k) {
-        auto it = std::lower_bound(touching.begin(), touching.end(), k,
-                                   [](const Touch& t, const PairKey& key) { return t.key < key; });
-        return it != touching.end() && it->key == k;
-    };
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -1019,7 +1026,7 @@ void PhysicsWorldImpl::CollectContacts() {
             if (!haveLast || !(key == last)) {
                 last = key;
                 haveLast = true;
-                lastWas = wasTouching(key);
+                lastWas = WasTouching(key);
                 lastAdded = false;
             }
             if (p.getDistance() > 0 && !(p.getDistance() <= kKeepTouching && lastWas)) continue;

@@ -8,7 +8,9 @@
 // A step, in order: bring Bullet in line with the scene (new, changed and moved colliders and
 // bodies, gathered forces); simulate one fixed step; write dynamic poses back to the transforms;
 // then raise trigger and collision callbacks on every enabled component of both objects (and of
-// each collider's body object), enters for new contacts and exits for ended ones, in a fixed order.
+// each collider's body object): first the exits of contacts that ended in the step, then the enters
+// of new ones, each in a fixed order. A contact that held before the step and not at its end exits
+// in that step, even when a swept path started inside it.
 // Callbacks may disable or destroy anything: contacts of colliders that left the world are dropped
 // without callbacks.
 //

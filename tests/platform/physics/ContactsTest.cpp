@@ -194,6 +194,50 @@ TEST_F(ContactsTest, TeleportedTriggerDoesNotReportThePathBetween) {
     EXPECT_TRUE(Rec(gate).events.empty());
 }
 
+// Leaving one collider for another in a single step ---------------------------------------------
+
+struct HopCase {
+    const char* name;
+    bool triggers; // what it hops between: static triggers, or static solid boxes
+    float to;      // where the second collider stands; beyond 1000 units a second it is a teleport
+    bool byMovePosition;
+    friend std::ostream& operator<<(std::ostream& os, const HopCase& c) { return os << c.name; }
+};
+
+class HopTest : public ContactsTest, public ::testing::WithParamInterface<HopCase> {};
+
+// The exit from the first comes in the same step as the enter into the second, and before it.
+TEST_P(HopTest, ExitFromTheOldComesBeforeEnterIntoTheNewInOneStep) {
+    const HopCase& c = GetParam();
+    // B joins the world first, so that the order of pairs alone would put its enter first.
+    GameObject* b = StaticBox("B", {0, 0, c.to}, {2, 2, 2}, 0, c.triggers);
+    GameObject* a = StaticBox("A", {0, 0, 0}, {2, 2, 2}, 0, c.triggers);
+    for (GameObject* go : {a, b}) go->AddComponent<Recorder>();
+    GameObject* player = Mover("Player", {0, 0, 0}, {1, 1, 1});
+    Steps(3);
+    ASSERT_EQ(Rec(player).events, std::vector<std::string>{"enter:A"});
+    if (c.byMovePosition)
+        player->GetComponent<Rigidbody>()->MovePosition({0, 0, c.to});
+    else
+        player->transform().SetPosition({0, 0, c.to});
+    Steps(1);
+    EXPECT_EQ(Rec(player).events, (std::vector<std::string>{"enter:A", "exit:A", "enter:B"}));
+    EXPECT_EQ(Rec(a).events, (std::vector<std::string>{"enter:Player", "exit:Player"}));
+    EXPECT_EQ(Rec(b).events, std::vector<std::string>{"enter:Player"});
+    Steps(3);
+    EXPECT_EQ(Rec(player).events.size(), 3u) << "nothing more once it rests in B";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hops, HopTest,
+                         ::testing::Values(HopCase{"TeleportBetweenTriggers", true, 500, false},
+                                           HopCase{"TeleportBetweenSolids", false, 500, false},
+                                           HopCase{"HopBetweenTriggers", true, 4, false},
+                                           HopCase{"HopBetweenSolids", false, 4, false},
+                                           HopCase{"TeleportByMovePosition", true, 500, true},
+                                           HopCase{"HopByMovePosition", true, 4, true},
+                                           HopCase{"HopToATouchingNeighbour", true, 1.9f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Callbacks that change the world ----------------------------------------------------------------
 
 TEST_F(ContactsTest, CallbacksMayDisableOrDestroyWhatLaterCallbacksWouldName) {
