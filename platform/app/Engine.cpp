@@ -29,6 +29,7 @@ std::filesystem::path DefaultDataDir() {
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), assets_(options_.assetsDir), previous_(g_engine) {
     g_engine = this;
+    IEngineHost::SetCurrent(this);
     TweenManager::SetCurrent(&tweens_);
     Input::SetCurrent(&input_);
     Screen::SetSize(options_.screenWidth, options_.screenHeight);
@@ -73,6 +74,7 @@ void Engine::Shutdown() {
     tweens_.KillAll(false);
     if (TweenManager::CurrentOrNull() == &tweens_) TweenManager::SetCurrent(previous_ ? &previous_->tweens_ : nullptr);
     if (g_engine == this) g_engine = previous_;
+    if (IEngineHost::TryCurrent() == this) IEngineHost::SetCurrent(previous_);
     Input::SetCurrent(previous_ ? &previous_->input_ : nullptr);
 }
 

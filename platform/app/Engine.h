@@ -11,6 +11,7 @@
 #include "platform/io/ComponentRegistry.h"
 #include "platform/math/Random.h"
 #include "platform/routine/RoutineRunner.h"
+#include "platform/scene/EngineHost.h"
 #include "platform/scene/World.h"
 #include "platform/tween/TweenManager.h"
 
@@ -31,13 +32,6 @@ struct EngineOptions {
     int screenHeight = 1920;
     // Builds assets/project.json (if present) into the project context at start.
     bool loadProjectContext = true;
-};
-
-// The physics world plugs in here; it runs after the fixed-step hooks.
-class IPhysicsStep {
-public:
-    virtual ~IPhysicsStep() = default;
-    virtual void Step(float fixedDeltaTime) = 0;
 };
 
 // A scene load spread over frames.
@@ -61,7 +55,7 @@ private:
     std::vector<GameObject*> roots_;
 };
 
-class Engine final : public IInstantiator {
+class Engine final : public IInstantiator, public IEngineHost {
 public:
     explicit Engine(EngineOptions options = {});
     ~Engine() override;
@@ -71,7 +65,7 @@ public:
     static Engine& Current();
     static Engine* TryCurrent();
 
-    World& world() { return world_; }
+    World& world() override { return world_; }
     TweenManager& tweens() { return tweens_; }
     RoutineRunner& routines() { return routines_; }
     Input& input() { return input_; }
@@ -117,8 +111,10 @@ public:
         return routines_.Start(std::move(routine), owner);
     }
 
-    void SetPhysics(IPhysicsStep* physics) { physics_ = physics; }
-    IPhysicsStep* physics() const { return physics_; }
+    const std::filesystem::path& assetsRoot() const override { return assets_.root(); }
+    void SetPhysics(IPhysicsStep* physics) override { physics_ = physics; }
+    IPhysicsStep* physics() const override { return physics_; }
+    void AddRenderHook(std::function<void()> hook) override { renderHooks.push_back(std::move(hook)); }
     // Called once per frame after the late hooks (the renderer draws here).
     std::vector<std::function<void()>> renderHooks;
 

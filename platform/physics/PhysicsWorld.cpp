@@ -131,19 +131,20 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsWorldImpl>(*this)) 
     }
 }
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : PhysicsWorld() {
-    engine_ = &engine;
-    const std::filesystem::path settings = engine.options().assetsDir / "physics.json";
+PhysicsWorld::PhysicsWorld(IEngineHost& host) : PhysicsWorld() {
+    host_ = &host;
+    const std::filesystem::path settings = host.assetsRoot() / "physics.json";
     std::error_code ec;
     if (std::filesystem::exists(settings, ec)) {
         std::string error;
         if (!Physics::LoadSettings(settings, &error)) Log::Error("physics: " + error);
     }
-    engine.SetPhysics(this);
+    host.SetPhysics(this);
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    if (engine_ && Engine::TryCurrent() == engine_ && engine_->physics() == this) engine_->SetPhysics(nullptr);
+    // A host that already went is no longer current.
+    if (host_ && IEngineHost::TryCurrent() == host_ && host_->physics() == this) host_->SetPhysics(nullptr);
     auto& w = Worlds();
     w.erase(std::remove(w.begin(), w.end(), this), w.end());
     impl_.reset();

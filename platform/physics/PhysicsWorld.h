@@ -1,7 +1,7 @@
 #pragma once
 // The physics world: Bullet behind the collider and body components of the running scenes.
 //
-// Create one on an engine (it attaches itself as the engine's physics step) or stand-alone and
+// Create one on an engine host (it attaches itself as the host's physics step) or stand-alone and
 // call Step yourself. Components that are enabled while a world exists join the most recent one;
 // a world created after them collects the enabled ones of the current scene world.
 //
@@ -18,7 +18,7 @@
 // one. Triggers, and bodies moving further than half their size in a step, are swept along their
 // path, so a fast trigger reports every collider it passed through; a jump faster than 1000 units
 // per second is a teleport and is not swept.
-#include "platform/app/Engine.h"
+#include "platform/scene/EngineHost.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,9 +31,9 @@ struct PhysicsWorldImpl;
 
 class PhysicsWorld final : public IPhysicsStep {
 public:
-    // Attached to the engine: it steps after the fixed-step hooks and loads assets/physics.json
-    // from the engine's assets folder when there is one.
-    explicit PhysicsWorld(Engine& engine);
+    // Attached to the host: it steps after the fixed-step hooks and loads physics.json from the
+    // host's assets folder when there is one.
+    explicit PhysicsWorld(IEngineHost& host);
     // Stand-alone; step it by hand.
     PhysicsWorld();
     ~PhysicsWorld() override;
@@ -69,7 +69,7 @@ private:
     void Unregister(Rigidbody& b);
 
     std::unique_ptr<PhysicsWorldImpl> impl_;
-    Engine* engine_ = nullptr;
+    IEngineHost* host_ = nullptr;
     PhysicsWorld* previous_ = nullptr;
 };
 

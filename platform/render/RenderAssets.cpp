@@ -1,7 +1,7 @@
 #include "platform/render/RenderAssets.h"
 
-#include "platform/app/Engine.h"
 #include "platform/io/SceneFile.h"
+#include "platform/scene/EngineHost.h"
 #include "platform/services/Log.h"
 
 #include <cstdio>
@@ -100,7 +100,7 @@ std::string RenderAssets::WhereRead(FieldVisitor& f, std::string_view field) { r
 
 std::filesystem::path RenderAssets::Root() {
     if (!TheCache().rootOverride.empty()) return TheCache().rootOverride;
-    if (Engine* e = Engine::TryCurrent()) return e->assets().root();
+    if (IEngineHost* host = IEngineHost::TryCurrent()) return host->assetsRoot();
     return GW_ASSETS_DIR;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/render/RenderSystem.h"
 
-#include "platform/app/Engine.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Lighting.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/World.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +20,12 @@ bool SeenBy(const Camera& cam, const Renderer& r, const Frustum& f) {
 }
 } // namespace
 
-RenderSystem::RenderSystem(Engine& engine, std::unique_ptr<RenderBackend> backend)
-    : engine_(engine), backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()),
+RenderSystem::RenderSystem(IEngineHost& host, std::unique_ptr<RenderBackend> backend)
+    : host_(host), backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()),
       alive_(std::make_shared<RenderSystem*>(this)), previous_(g_current) {
     g_current = this;
     std::weak_ptr<RenderSystem*> weak = alive_;
-    engine_.renderHooks.push_back([weak] {
+    host_.AddRenderHook([weak] {
         if (auto p = weak.lock(); p && *p) (*p)->RenderFrame();
     });
 }
@@ -108,7 +108,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
 
 void RenderSystem::RenderFrame() {
     const auto t0 = std::chrono::steady_clock::now();
-    Simulate(engine_.world().time().deltaTime);
+    Simulate(host_.world().time().deltaTime);
     const std::vector<Camera*> cameras = Camera::allCameras();
     UpdateVisibility(cameras);
     if (backend_->drawsPixels()) {

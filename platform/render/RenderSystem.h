@@ -1,9 +1,10 @@
 #pragma once
-// The engine's render pass, run once a frame from Engine::renderHooks: it advances trails,
+// The engine's render pass, run once a frame from the host's render hooks: it advances trails,
 // particles and skins, decides every renderer's visibility from the cameras' frusta (also headless),
 // and, when the backend draws, submits the scene camera by camera with draws grouped by material
 // and mesh, then the overlays (the UI).
 #include "platform/render/RenderBackend.h"
+#include "platform/scene/EngineHost.h"
 
 #include <functional>
 #include <memory>
@@ -13,13 +14,12 @@
 
 namespace eng {
 
-class Engine;
 class Camera;
 
 class RenderSystem {
 public:
-    // Hooks itself into the engine's frame. With no backend it uses the null backend.
-    explicit RenderSystem(Engine& engine, std::unique_ptr<RenderBackend> backend = nullptr);
+    // Hooks itself into the host's frame. With no backend it uses the null backend.
+    explicit RenderSystem(IEngineHost& host, std::unique_ptr<RenderBackend> backend = nullptr);
     ~RenderSystem();
     RenderSystem(const RenderSystem&) = delete;
     RenderSystem& operator=(const RenderSystem&) = delete;
@@ -52,7 +52,7 @@ private:
     void UpdateVisibility(const std::vector<Camera*>& cameras);
     void DrawCamera(const Camera& camera);
 
-    Engine& engine_;
+    IEngineHost& host_;
     std::unique_ptr<RenderBackend> backend_;
     std::vector<std::pair<std::string, Overlay>> overlays_;
     std::shared_ptr<RenderSystem*> alive_;
