@@ -9,7 +9,11 @@ if [ "${CI:-}" = "true" ]; then werror=ON; fi
 jobs=$(nproc)
 
 status=0
-# Fuzzing first, so the run ends with CTest's summary.
+# Layering first: an include or link that runs upward is named before anything is built.
+echo "=== checking the module layering ==="
+scripts/check-layers.sh || status=1
+
+# Fuzzing next, so the run ends with CTest's summary.
 echo "=== fuzzing the save-file parser ==="
 scripts/fuzz.sh || status=1
 
