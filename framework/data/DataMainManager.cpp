@@ -3,7 +3,9 @@
 #include "framework/data/DataMainNrbf.h"
 #include "platform/app/Engine.h"
 
+#include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 namespace Groundwork {
 
@@ -54,6 +56,8 @@ std::optional<DataMainValue> DataMainManager::GetDataMain(DataMainPeremen dataMa
     if (!st) return sablon->defaultFist;
     // A missing value or one of another type can only come from a file; callers get the key's type.
     if (!st->v || TypeOf(*st->v) != sablon->type) return sablon->defaultFist;
+    // So can a non-finite float, which no caller can use as a speed or a difficulty.
+    if (const float* f = std::get_if<float>(&*st->v); f && !std::isfinite(*f)) return sablon->defaultFist;
     if (sablon->shifr == 0) return st->v;
     if (sablon->type == DataMainType::Float) return st->s != 0 ? sablon->defaultFist : *st->v;
     return st->s == CodeOf(*sablon, *st->v) ? *st->v : sablon->defaultFist;
@@ -62,6 +66,7 @@ std::optional<DataMainValue> DataMainManager::GetDataMain(DataMainPeremen dataMa
 void DataMainManager::SetDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& value, bool isSave) {
     const DataMainSablon* sablon = DataMain::Find(dataMainPeremen);
     if (!sablon || TypeOf(value) != sablon->type) return;
+    if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) return;
     const DataMainValue oldValue = *GetDataMain(dataMainPeremen);
     bd_.Set(dataMainPeremen, ST{value, CodeOf(*sablon, value)});
     onChangeDataMain_.Dispatch(dataMainPeremen, oldValue, value);

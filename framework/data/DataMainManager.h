@@ -28,7 +28,8 @@ public:
     virtual IObserverList<IOnChangeDataMain>& OnChangeDataMain() = 0;
     // The key's effective value; null for a key outside the built-in table.
     virtual std::optional<DataMainValue> GetDataMain(DataMainPeremen dataMainPeremen) const = 0;
-    // Ignored unless the key is in the table and the value is exactly of the key's type.
+    // Ignored unless the key is in the table and the value is exactly of the key's type; a float
+    // must be finite.
     virtual void SetDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& value, bool isSave) = 0;
     // Adds a 32-bit integer to an Int key, wrapping around; ignored otherwise.
     virtual void PlusDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& plusValue, bool isSave) = 0;

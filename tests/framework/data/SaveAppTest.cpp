@@ -27,13 +27,13 @@ TEST(SaveApp, ShowsDefaultsThenWhatSetStored) {
     EXPECT_EQ(shown.out, "read nothing: no readable save file in " + dir.path() +
                              ", using defaults\nnLevel 1\ncountCoin 100\nspeed 1\ndifficulty 0.5\n");
 
-    for (const auto& [key, value] : {std::pair{"countCoin", "-5"}, {"speed", "2"}, {"difficulty", "0.75"}}) {
+    for (const auto& [key, value] : {std::pair{"countCoin", "-5"}, {"speed", "2"}, {"difficulty", "0.75"}, {"speed", "-1.5"}}) {
         const auto set = App({dir.path(), "set", key, value});
         EXPECT_EQ(set.status, 0) << set.out;
         EXPECT_EQ(set.out, std::string(key) + " " + value + "\nsaved " + dir.path() + "/DataMain.bin\n");
     }
     shown = App({dir.path()});
-    EXPECT_EQ(shown.out, "read " + dir.path() + "/DataMain.bin\nnLevel 1\ncountCoin -5\nspeed 2\ndifficulty 0.75\n");
+    EXPECT_EQ(shown.out, "read " + dir.path() + "/DataMain.bin\nnLevel 1\ncountCoin -5\nspeed -1.5\ndifficulty 0.75\n");
 
     // What the store itself reads, including the save before last.
     DataMainManager store(dir.path());
@@ -85,8 +85,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refused{"UnknownKey", {"set", "nLevl", "1"}, 2, "unknown key 'nLevl'"},
                       Refused{"FloatForInt", {"set", "nLevel", "1.5"}, 2, "nLevel takes a 32-bit integer, not '1.5'"},
                       Refused{"OutOfRange", {"set", "countCoin", "4294967296"}, 2, "countCoin takes a 32-bit integer"},
-                      Refused{"TextForFloat", {"set", "speed", "fast"}, 2, "speed takes a number, not 'fast'"},
-                      Refused{"EmptyValue", {"set", "difficulty", ""}, 2, "difficulty takes a number"},
+                      Refused{"TextForFloat", {"set", "speed", "fast"}, 2, "speed takes a finite number, not 'fast'"},
+                      Refused{"NaN", {"set", "speed", "nan"}, 2, "speed takes a finite number, not 'nan'"},
+                      Refused{"Infinite", {"set", "difficulty", "inf"}, 2, "difficulty takes a finite number, not 'inf'"},
+                      // A leading '-' is still the value, not an option.
+                      Refused{"MinusInfinite", {"set", "speed", "-inf"}, 2, "speed takes a finite number, not '-inf'"},
+                      Refused{"MinusNaN", {"set", "difficulty", "-nan"}, 2, "difficulty takes a finite number, not '-nan'"},
+                      Refused{"EmptyValue", {"set", "difficulty", ""}, 2, "difficulty takes a finite number, not ''"},
                       Refused{"MissingValue", {"set", "nLevel"}, 106, "VALUE is required"},
                       Refused{"SaveFails", {"set", "nLevel", "5"}, 1, "could not save: cannot create"}),
     [](const auto& info) { return std::string(info.param.name); });
