@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <system_error>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace Groundwork {
@@ -221,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DataMainFailingSaveTest,
     ::testing::Values(
         FailingSave{"NoSpace", [](const TempDir& d) { std::filesystem::create_symlink("/dev/full", d / "DataMain_new.bin"); }},
+        FailingSave{"PipeInPlaceOfNewFile", [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "DataMain_new.bin").c_str(), 0644), 0); }},
         FailingSave{"FolderInPlaceOfNewFile", [](const TempDir& d) { std::filesystem::create_directory(d / "DataMain_new.bin"); }},
         FailingSave{"FolderInPlaceOfOldFile",
                     [](const TempDir& d) {
