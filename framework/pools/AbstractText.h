@@ -68,8 +68,8 @@ public:
     // Shows textToUp at the world position posMir, following parent, rising by textConfig().HightAnim.
     virtual void Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp) = 0;
     // The same with font size sizeText, rising by HightAnim.
-    virtual void Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp, float sizeText,
-                       float HightAnim) = 0;
+    virtual void Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp,
+                       float sizeText, float HightAnim) = 0;
     // Takes a text back; a text that is not out is ignored, so a text returns once.
     virtual void Del(AbstractText* text) = 0;
 };

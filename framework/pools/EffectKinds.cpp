@@ -10,7 +10,8 @@ namespace Groundwork {
 namespace {
 // Timers are targeted at the effect's transform, so they die with its object.
 eng::Tween HideLater(AbstractEffect& effect, float seconds, bool realTime) {
-    eng::Tween t = eng::Tweens::DelayedCall(seconds, [&effect] { effect.Hide(); }, realTime);
+    eng::Tween t = eng::Tweens::DelayedCall(
+        seconds, [&effect] { effect.Hide(); }, realTime);
     t.SetTarget(&effect.transform());
     return t;
 }

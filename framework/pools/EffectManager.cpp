@@ -16,8 +16,10 @@ void EffectFactory::InstallBindings(eng::Container& container) {
     for (const EffectSablon& s : effectSablonS) {
         std::string_view name = TypeEffectName(s.typeEffect);
         // Files name one of the three types; a value set from code outside them binds under its number.
-        const std::string id = name.empty() ? std::to_string(static_cast<int>(s.typeEffect)) : std::string(name);
-        eng::BindFactoryPool<AbstractEffect::Factory>(container, id, s.poolSize, s.prefabEffect, &transform());
+        const std::string id =
+            name.empty() ? std::to_string(static_cast<int>(s.typeEffect)) : std::string(name);
+        eng::BindFactoryPool<AbstractEffect::Factory>(container, id, s.poolSize, s.prefabEffect,
+                                                      &transform());
     }
 }
 
@@ -30,9 +32,15 @@ void EffectManager::Inject(eng::Injector& in) {
 AbstractEffect* EffectManager::Show(TypeEffect typeEffect, eng::Vector3 pos) {
     AbstractEffect::Factory* factory = nullptr;
     switch (typeEffect) {
-    case TypeEffect::KaPow: factory = KaPow_Factory; break;
-    case TypeEffect::Magic: factory = Magic_Factory; break;
-    case TypeEffect::CanEat: factory = CanEat_Factory; break;
+    case TypeEffect::KaPow:
+        factory = KaPow_Factory;
+        break;
+    case TypeEffect::Magic:
+        factory = Magic_Factory;
+        break;
+    case TypeEffect::CanEat:
+        factory = CanEat_Factory;
+        break;
     }
     if (!factory) return nullptr;
     // Null when the pool cannot make an instance (its template is missing); the pool has said why.

@@ -26,8 +26,8 @@ void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::
     ListText[text] = text->id();
 }
 
-void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp, float sizeText,
-                        float HightAnim) {
+void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp,
+                        float sizeText, float HightAnim) {
     AbstractText* text = Take(parent, posMir);
     if (!text) return;
     text->GoToUp(textToUp, sizeText, HightAnim);

@@ -65,6 +65,16 @@ TEST_F(EffectsTest, ShowPicksThePoolOfTheTypeAndIgnoresOtherValues) {
     EXPECT_EQ(Out(), 3);
 }
 
+TEST_F(EffectsTest, TypeWhosePoolHasNoTemplateShowsNothing) {
+    json effects = EffectsObject();
+    effects["components"][0]["effectSablonS"][1]["prefabEffect"] = nullptr;
+    eng::LogCapture log;
+    ASSERT_TRUE(Load(json::array({effects})));
+    EXPECT_TRUE(log.Contains("no template")) << "the pool says why it is empty";
+    EXPECT_EQ(Manager().Show(TypeEffect::Magic, {}), nullptr);
+    EXPECT_NE(Manager().Show(TypeEffect::CanEat, {}), nullptr);
+}
+
 TEST_F(EffectsTest, PoolActivatesBeforeSpawnAndDeactivatesAfterDespawnAndTakesAnEffectBackOnce) {
     ASSERT_TRUE(Load(json::array({EffectsObject("test/probe_effect", 1)})));
     AbstractEffect* e = Manager().Show(TypeEffect::KaPow, {});
@@ -87,11 +97,13 @@ TEST_F(EffectsTest, PoolActivatesBeforeSpawnAndDeactivatesAfterDespawnAndTakesAn
 TEST_F(EffectsTest, PoolGrowsBeyondItsInitialSize) {
     ASSERT_TRUE(Load(json::array({EffectsObject("pools/effect_kapow", 1)})));
     std::vector<AbstractEffect*> rings;
-    for (int i = 0; i < 4; ++i) rings.push_back(Manager().Show(TypeEffect::CanEat, eng::Vector3(float(i), 0, 0)));
+    for (int i = 0; i < 4; ++i)
+        rings.push_back(Manager().Show(TypeEffect::CanEat, eng::Vector3(float(i), 0, 0)));
     for (size_t i = 0; i < rings.size(); ++i) {
         ASSERT_NE(rings[i], nullptr);
         for (size_t j = 0; j < i; ++j) EXPECT_NE(rings[i], rings[j]);
-        EXPECT_EQ(rings[i]->transform().parent(), &Find("Effects")->transform()) << "new instances live under the installer";
+        EXPECT_EQ(rings[i]->transform().parent(), &Find("Effects")->transform())
+            << "new instances live under the installer";
     }
     auto* pool = Get<EffectManager>("Effects")->CanEat_Factory->pool();
     EXPECT_EQ(pool->NumActive(), 4);
@@ -261,6 +273,7 @@ TEST_F(EffectsTest, RingHungUnderASubjectGoesHomeOnHideAndOutlivesTheSubject) {
     ASSERT_TRUE(Load(json::array({EffectsObject("pools/effect_kapow", 1)})));
     eng::Transform* subject = MakeObject("Subject", eng::Vector3(3, 0, 10));
     auto* ring = dynamic_cast<Effect_CanEat*>(Manager().Show(TypeEffect::CanEat, subject->position()));
+    const eng::ObjectId ringId = ring->id();
     ring->transform().SetParent(subject, true); // the caller hangs it under its subject
     ring->Go_NewScale(1);
     Frames(10);
@@ -271,8 +284,39 @@ TEST_F(EffectsTest, RingHungUnderASubjectGoesHomeOnHideAndOutlivesTheSubject) {
     engine->Destroy(&subject->gameObject());
     Frames(2);
     ASSERT_EQ(Find("Subject"), nullptr);
+    ASSERT_TRUE(eng::Object::IsAlive(ringId));
     EXPECT_EQ(Manager().Show(TypeEffect::CanEat, {}), ring) << "the pool still has its instance";
     EXPECT_EQ(Get<EffectManager>("Effects")->CanEat_Factory->pool()->NumTotal(), 1);
+}
+
+// Hides its ring when it goes away, as a subject switching its highlight off does.
+class HideOnDisable : public eng::Component {
+public:
+    eng::Ref<AbstractEffect> effect;
+    void OnDisable() override {
+        if (AbstractEffect* e = effect.get()) e->Hide();
+    }
+};
+
+TEST_F(EffectsTest, RingHiddenWhileItsSubjectIsDestroyedGoesWithItAndThePoolCarriesOn) {
+    eng::ComponentRegistry::Global().Register<HideOnDisable>("HideOnDisable");
+    ASSERT_TRUE(Load(json::array({EffectsObject("pools/effect_kapow", 1),
+                                  {{"name", "Subject"}, {"components", {{{"type", "HideOnDisable"}}}}}})));
+    auto* subject = Get<HideOnDisable>("Subject");
+    AbstractEffect* ring = Manager().Show(TypeEffect::CanEat, {});
+    const eng::ObjectId ringId = ring->id();
+    ring->transform().SetParent(&subject->transform(), true);
+    subject->effect = ring;
+    engine->Destroy(&subject->gameObject());
+    Frames(2);
+    EXPECT_FALSE(eng::Object::IsAlive(ringId))
+        << "the scene took the whole subtree; nothing is left half-destroyed";
+    for (eng::Transform* child : Find("Effects")->transform().children())
+        EXPECT_FALSE(child->gameObject().destroying());
+    AbstractEffect* next = Manager().Show(TypeEffect::CanEat, {});
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->gameObject().destroying());
+    EXPECT_TRUE(next->gameObject().activeInHierarchy());
 }
 
 } // namespace

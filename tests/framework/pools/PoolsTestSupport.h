@@ -8,6 +8,7 @@
 #include "framework/pools/TextStd.h"
 #include "platform/app/Headless.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Log.h"
 #include "platform/ui/UiComponents.h"
 
 #include <gtest/gtest.h>
@@ -79,12 +80,17 @@ inline const std::filesystem::path& AssetsRoot() {
             fs::create_directories((dir / rel).parent_path());
             std::ofstream(dir / rel) << doc.dump(2);
         };
-        write("templates/test/probe_effect.json", {{"name", "Probe"}, {"components", {{{"type", "ProbeEffect"}}}}});
+        write("templates/test/probe_effect.json",
+              {{"name", "Probe"}, {"components", {{{"type", "ProbeEffect"}}}}});
         write("templates/test/probe_text.json",
               {{"name", "ProbeText"},
                {"components", {{{"type", "ProbeText"}}}},
-               {"children", {{{"name", "Label"}, {"components", {{{"type", "TextLabel"}, {"fontSize", 3}}}}}}}});
-        std::atexit([] { std::error_code ec; fs::remove_all(fs::temp_directory_path() / ("gw-pools-" + std::to_string(::getpid())), ec); });
+               {"children",
+                {{{"name", "Label"}, {"components", {{{"type", "TextLabel"}, {"fontSize", 3}}}}}}}});
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::temp_directory_path() / ("gw-pools-" + std::to_string(::getpid())), ec);
+        });
         return dir;
     }();
     return root;
@@ -102,7 +108,8 @@ inline json EffectsObject(const std::string& kaPow = "pools/effect_kapow", int p
               {{"type", "EffectManager"}}}}};
 }
 
-inline json TextsObject(int poolSize = 3, const std::string& prefab = "pools/text_std", float hight = 2, float time = 4) {
+inline json TextsObject(int poolSize = 3, const std::string& prefab = "pools/text_std", float hight = 2,
+                        float time = 4) {
     return {{"name", "Texts"},
             {"components",
              {{{"type", "TextFactory"}, {"poolSize", poolSize}, {"PrefabText", prefab}},
@@ -128,7 +135,8 @@ protected:
     }
 
     bool Load(json objects, std::string* error = nullptr) {
-        return engine->LoadSceneDocument(json{{"objects", std::move(objects)}}, "scenes/pools.json", "pools", error);
+        return engine->LoadSceneDocument(json{{"objects", std::move(objects)}}, "scenes/pools.json", "pools",
+                                         error);
     }
     eng::GameObject* Find(const std::string& path) const { return engine->world().Find(path); }
     template <class T>

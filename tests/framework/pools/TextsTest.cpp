@@ -82,15 +82,16 @@ TEST_P(RiseTest, RisesByItsHeightOverTimeAminOfGameTimeThenVanishesWithoutFading
     EXPECT_EQ(Pool().NumActive(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, RiseTest,
-    ::testing::Values(RiseCase{"FirstFormDefaults", 2, 4, false, 0, 1, 2, 4},
-                      RiseCase{"SecondFormOwnHeight", 2, 4, true, 0.7f, 1, 0.7f, 4},
-                      RiseCase{"FirstFormConfigured", 3, 1, false, 0, 1, 3, 1},
-                      RiseCase{"SecondFormConfiguredTime", 3, 1, true, 5, 1, 5, 1},
-                      RiseCase{"GameTimeFastForward", 2, 4, false, 0, 2, 2, 2},
-                      RiseCase{"GameTimeSlowMotion", 2, 4, true, 1, 0.5f, 1, 8}),
-    [](const ::testing::TestParamInfo<RiseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, RiseTest,
+                         ::testing::Values(RiseCase{"FirstFormDefaults", 2, 4, false, 0, 1, 2, 4},
+                                           RiseCase{"SecondFormOwnHeight", 2, 4, true, 0.7f, 1, 0.7f, 4},
+                                           RiseCase{"FirstFormConfigured", 3, 1, false, 0, 1, 3, 1},
+                                           RiseCase{"SecondFormConfiguredTime", 3, 1, true, 5, 1, 5, 1},
+                                           RiseCase{"GameTimeFastForward", 2, 4, false, 0, 2, 2, 2},
+                                           RiseCase{"GameTimeSlowMotion", 2, 4, true, 1, 0.5f, 1, 8}),
+                         [](const ::testing::TestParamInfo<RiseCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TextsTest, PausedGameHoldsTheRise) {
     ASSERT_TRUE(Load(json::array({TextsObject()})));
@@ -164,10 +165,24 @@ TEST_F(TextsTest, DelTakesATextBackOnceAndTheHooksRunWhileItIsActive) {
     EXPECT_EQ(Trace(), (std::vector<std::string>{"despawned active=1"}));
 }
 
+TEST_F(TextsTest, PoolWithoutATemplateShowsNothing) {
+    json texts = TextsObject(2);
+    texts["components"][0]["PrefabText"] = nullptr;
+    eng::LogCapture log;
+    ASSERT_TRUE(Load(json::array({texts})));
+    eng::Transform* player = MakeObject("Player", {});
+    Manager().Creat(player, eng::Vector3(0, 1, 0), "+1");
+    Manager().Creat(player, eng::Vector3(0, 1, 0), "+1", 2, 1);
+    EXPECT_EQ(Manager().CountText(), 0);
+    EXPECT_EQ(player->childCount(), 0);
+    EXPECT_TRUE(log.Contains("no template"));
+}
+
 TEST_F(TextsTest, PoolGrowsBeyondItsInitialSize) {
     ASSERT_TRUE(Load(json::array({TextsObject(2)})));
     eng::Transform* player = MakeObject("Player", {});
-    for (int i = 0; i < 5; ++i) Manager().Creat(player, eng::Vector3(0, float(i), 0), "+" + std::to_string(i));
+    for (int i = 0; i < 5; ++i)
+        Manager().Creat(player, eng::Vector3(0, float(i), 0), "+" + std::to_string(i));
     EXPECT_EQ(Manager().CountText(), 5);
     EXPECT_EQ(Pool().NumActive(), 5);
     EXPECT_EQ(player->childCount(), 5);
@@ -199,10 +214,13 @@ TEST_F(TextsTest, TextThatRoseUnderAParentOutlivesThatParent) {
     eng::Transform* player = MakeObject("Player", {});
     Manager().Creat(player, eng::Vector3(0, 1, 0), "+1");
     TextStd* text = TextUnder(player);
+    const eng::ObjectId id = text->id();
     Frames(4 * 60 + 1);
     ASSERT_FALSE(text->isOut());
     engine->Destroy(&player->gameObject());
     Frames(2);
+    ASSERT_TRUE(eng::Object::IsAlive(id))
+        << "the returned text waits under its installer, not its last parent";
     eng::Transform* next = MakeObject("Next", {});
     Manager().Creat(next, eng::Vector3(0, 1, 0), "+2");
     EXPECT_EQ(TextUnder(next), text) << "the pool kept its instance";
