@@ -1,5 +1,6 @@
 #pragma once
-// Fades a full-screen image in before a scene switch and out after it, one second each way.
+// Fades a full-screen image in before a scene switch and out after it, one second each way of
+// unscaled time.
 #include "framework/core/AbstractBehaviour.h"
 #include "framework/core/Observes.h"
 #include "framework/loading/SceneManager.h"
@@ -22,7 +23,8 @@ public:
     eng::Task Handle(Event<IOnEndSceneLoad>) override { return Fade(0.0f); }
 
 private:
-    // Tweens the image's alpha and completes the task when the tween ends (or is killed).
+    // Tweens the image's alpha on unscaled time, killing its running fade, and completes the task
+    // when the tween ends (or is killed).
     eng::Task Fade(float alpha);
 
     ISceneManager* manager = nullptr;
