@@ -9,45 +9,29 @@ void ObserverHandle::Dispose() {
     if (IObserverList<>* list = List) list->Remove(*this);
 }
 
-void ObserverPass::Start() {
-    if (state_ != State::Ready) throw std::logic_error("an observer sequence cannot be restarted");
-    snapshot_ = &list_->Acquire(*this, checked_);
-    state_ = State::Walking;
-}
-
-void ObserverPass::Finish() noexcept {
-    if (snapshot_) list_->Release(*std::exchange(snapshot_, nullptr));
-    if (state_ != State::Ready) state_ = State::Done;
-}
-
 IObserverList<>::~IObserverList() {
-    for (const auto& snapshot : snapshots_)
-        if (snapshot->pass) snapshot->pass->Detach();
+    // Passes still open keep their snapshot, emptied, so their next step ends them.
+    for (auto& snapshot : snapshots_) {
+        ObserverPass* pass = snapshot->pass;
+        if (!pass) continue;
+        std::fill(snapshot->observers.begin(), snapshot->observers.end(), nullptr);
+        pass->list_ = nullptr;
+        pass->orphan_ = std::move(snapshot);
+    }
 }
 
-detail::ObserverSnapshot& IObserverList<>::Acquire(ObserverPass& pass, bool checked) {
-    auto free = std::find_if(snapshots_.begin(), snapshots_.end(), [](const auto& s) { return !s->pass; });
-    // A new buffer only when more passes are open at once than ever before.
-    detail::ObserverSnapshot& snapshot =
-        free != snapshots_.end() ? **free : *snapshots_.emplace_back(std::make_unique<detail::ObserverSnapshot>());
-    FillSnapshot(snapshot.entries);
-    snapshot.pass = &pass;
-    snapshot.checked = checked;
-    if (checked) ++checkedPasses_;
-    return snapshot;
-}
-
-void IObserverList<>::Release(detail::ObserverSnapshot& snapshot) noexcept {
-    if (snapshot.checked) --checkedPasses_;
-    snapshot.pass = nullptr;
-    snapshot.checked = false;
+detail::ObserverSnapshot& IObserverList<>::AddSnapshot() {
+    return *snapshots_.emplace_back(std::make_unique<detail::ObserverSnapshot>());
 }
 
 void IObserverList<>::ForgetInOpenSnapshots(const ObserverHandle& handle) noexcept {
     for (const auto& snapshot : snapshots_) {
         if (!snapshot->pass || !snapshot->checked) continue;
-        for (detail::ObserverSnapshotEntry& entry : snapshot->entries)
-            if (entry.handle == &handle) entry = {nullptr, nullptr};
+        for (std::size_t i = 0; i < snapshot->handles.size(); ++i) {
+            if (snapshot->handles[i] != &handle) continue;
+            snapshot->observers[i] = nullptr;
+            snapshot->handles[i] = nullptr;
+        }
     }
 }
 

@@ -62,31 +62,29 @@ public:
 using ObserverHandlePtr = std::shared_ptr<ObserverHandle>;
 
 namespace detail {
-// One observer of a pass's snapshot, type-erased (it points at the list's own interface type) so
-// that one pass serves typed and untyped walks. The handle lets a checked pass drop observers that
-// unsubscribe before their turn; it is never dereferenced.
-struct ObserverSnapshotEntry {
-    void* observer;
-    const ObserverHandle* handle;
-};
-// A snapshot buffer of a list's pool; in use while `pass` is set.
+// A snapshot buffer of a list's pool, in use while `pass` is set. Observers are stored as the list's
+// interface type erased to void*, so one pass serves typed and untyped walks. A checked pass also
+// notes each observer's handle, to drop the observers that unsubscribe before their turn (the handles
+// are compared, never dereferenced).
 struct ObserverSnapshot {
-    std::vector<ObserverSnapshotEntry> entries;
+    std::vector<void*> observers;
+    std::vector<const ObserverHandle*> handles;
     ObserverPass* pass = nullptr;
     bool checked = false;
 };
 } // namespace detail
 
 // One pass over a list: the single implementation behind Dispatch and both kinds of Enumerate.
-// Start takes a snapshot of its own from the list's pool, Next yields each observer of it once, and
-// the snapshot goes back to the pool at the last step, when the pass is abandoned, or on unwinding.
-// Because each pass has its own snapshot, passes of one list may nest (an observer's Do raising the
-// same event) or overlap (a routine holding a pass open across frames). The pool keeps its buffers,
-// so a steady state allocates nothing.
+// Start takes a snapshot of its own from the list's pool and returns it to walk with Next; Finish
+// gives the snapshot back to the pool (at the last step, when the pass is abandoned, or on
+// unwinding). Because each pass has its own snapshot, passes of one list may nest (an observer's Do
+// raising the same event) or overlap (a routine holding a pass open across frames). The pool keeps
+// its buffers, so a steady state allocates nothing.
 //
 // A checked pass also drops every observer that unsubscribes after the pass started and before its
 // turn (a destroyed component unsubscribes in its disable hook); an unchecked pass calls the whole
-// snapshot. Use a checked pass whenever the walk may be suspended between two calls.
+// snapshot. Use a checked pass whenever the walk may be suspended between two calls. A list
+// destroyed during a pass drops the rest of that pass.
 class ObserverPass {
 public:
     ObserverPass(IObserverList<>& list, bool checked) noexcept : list_(&list), checked_(checked) {}
@@ -94,42 +92,38 @@ public:
     ObserverPass& operator=(const ObserverPass&) = delete;
     ~ObserverPass() { Finish(); }
 
-    // Takes the snapshot; a pass cannot be restarted.
-    void Start();
-    // The next observer, as the list's interface type erased to void*; null once the pass is over
-    // (it has been released then), also when the list was destroyed during the pass.
-    void* Next() noexcept {
-        if (!snapshot_) return nullptr;
-        const std::vector<detail::ObserverSnapshotEntry>& entries = snapshot_->entries;
-        while (index_ < entries.size()) {
-            if (void* observer = entries[index_++].observer) return observer;
+    // Takes the snapshot and returns it; it stays readable until Finish, whatever happens to the
+    // list. A pass cannot be restarted.
+    inline std::span<void* const> Start();
+    // Gives the snapshot back; later calls do nothing.
+    inline void Finish() noexcept;
+    // The list being walked; null once it was destroyed.
+    IObserverList<>* list() const noexcept { return list_; }
+
+    // One step of a walk from `at` to `end`: the next observer still in the snapshot, or null at the
+    // end. The cursor lives with the caller, so the loop keeps it in registers.
+    static void* Next(void* const*& at, void* const* end) noexcept {
+        while (at != end) {
+            if (void* observer = *at++) return observer;
         }
-        Finish();
         return nullptr;
     }
-    // The list while the pass walks it; null before and after.
-    IObserverList<>* list() const noexcept { return snapshot_ ? list_ : nullptr; }
 
 private:
     friend class IObserverList<>;
     enum class State : uint8_t { Ready, Walking, Done };
-    void Finish() noexcept;
-    // The list is going away under the pass: stop without touching it again.
-    void Detach() noexcept {
-        snapshot_ = nullptr;
-        state_ = State::Done;
-    }
 
     IObserverList<>* list_;
     detail::ObserverSnapshot* snapshot_ = nullptr;
-    std::size_t index_ = 0;
+    // The snapshot once its list is gone (emptied): the walk can still read it.
+    std::unique_ptr<detail::ObserverSnapshot> orphan_;
     bool checked_;
     State state_ = State::Ready;
 };
 
 // The sequence of one pass, for a range-for. The snapshot is taken when iteration begins (begin()),
-// not when the sequence is made. T is the list's interface, or void for the untyped view, which
-// yields IObserver*. Iterating allocates nothing.
+// not when the sequence is made, and given back at the last step. T is the list's interface, or
+// void for the untyped view, which yields IObserver*. Iterating allocates nothing.
 template <class T>
 class ObserverSequence {
 public:
@@ -142,7 +136,7 @@ public:
         Iterator() = default;
         value_type operator*() const { return current_; }
         Iterator& operator++() {
-            current_ = sequence_->Step();
+            Step();
             return *this;
         }
         void operator++(int) { ++*this; }
@@ -150,8 +144,24 @@ public:
 
     private:
         friend class ObserverSequence;
-        Iterator(ObserverSequence* sequence, value_type current) : sequence_(sequence), current_(current) {}
+        Iterator(ObserverSequence* sequence, std::span<void* const> snapshot)
+            : sequence_(sequence), at_(snapshot.data()), end_(snapshot.data() + snapshot.size()) {
+            Step();
+        }
+        void Step() {
+            void* observer = ObserverPass::Next(at_, end_);
+            if (!observer) {
+                current_ = nullptr;
+                sequence_->pass_.Finish();
+            } else if constexpr (std::is_void_v<T>) {
+                current_ = IObserverList<T>::AsObserver(*sequence_->pass_.list(), observer);
+            } else {
+                current_ = static_cast<T*>(observer);
+            }
+        }
         ObserverSequence* sequence_ = nullptr;
+        void* const* at_ = nullptr;
+        void* const* end_ = nullptr;
         value_type current_ = nullptr;
     };
 
@@ -159,21 +169,10 @@ public:
     ObserverSequence(const ObserverSequence&) = delete;
     ObserverSequence& operator=(const ObserverSequence&) = delete;
 
-    Iterator begin() {
-        pass_.Start();
-        return Iterator(this, Step());
-    }
+    Iterator begin() { return Iterator(this, pass_.Start()); }
     Sentinel end() const { return {}; }
 
 private:
-    // Converted at once: the list may be gone by the time the caller reads the next observer.
-    value_type Step() noexcept {
-        void* observer = pass_.Next();
-        if constexpr (std::is_void_v<T>)
-            return observer ? IObserverList<T>::AsObserver(*pass_.list(), observer) : nullptr;
-        else
-            return static_cast<T*>(observer);
-    }
     ObserverPass pass_;
 };
 
@@ -211,20 +210,57 @@ private:
     template <class>
     friend class ObserverSequence;
 
-    // Fills a pass's snapshot with the live registrations, in dispatch order.
-    virtual void FillSnapshot(std::vector<detail::ObserverSnapshotEntry>& entries) const = 0;
+    // Fills a pass's snapshot with the live registrations, in dispatch order, and their handles for
+    // a checked pass.
+    virtual void FillSnapshot(detail::ObserverSnapshot& snapshot) const = 0;
     // A snapshot observer (of the list's interface type) as IObserver.
     virtual IObserver* ToObserver(void* observer) const = 0;
     static IObserver* AsObserver(const IObserverList& list, void* observer) { return list.ToObserver(observer); }
 
-    detail::ObserverSnapshot& Acquire(ObserverPass& pass, bool checked);
-    void Release(detail::ObserverSnapshot& snapshot) noexcept;
+    detail::ObserverSnapshot& Acquire(ObserverPass& pass, bool checked) {
+        detail::ObserverSnapshot* snapshot = nullptr;
+        for (const auto& s : snapshots_) {
+            if (!s->pass) {
+                snapshot = s.get();
+                break;
+            }
+        }
+        if (!snapshot) snapshot = &AddSnapshot();
+        snapshot->checked = checked;
+        FillSnapshot(*snapshot); // may grow the buffer: the snapshot is taken only once it is full
+        snapshot->pass = &pass;
+        if (checked) ++checkedPasses_;
+        return *snapshot;
+    }
+    void Release(detail::ObserverSnapshot& snapshot) noexcept {
+        if (snapshot.checked) --checkedPasses_;
+        snapshot.pass = nullptr;
+        snapshot.checked = false;
+    }
+    // A new buffer, only when more passes are open at once than ever before.
+    detail::ObserverSnapshot& AddSnapshot();
     void ForgetInOpenSnapshots(const ObserverHandle& handle) noexcept;
 
     // One buffer per pass open at the same time; buffers are kept for reuse.
     std::vector<std::unique_ptr<detail::ObserverSnapshot>> snapshots_;
     int checkedPasses_ = 0;
 };
+
+inline std::span<void* const> ObserverPass::Start() {
+    if (state_ != State::Ready) throw std::logic_error("an observer sequence cannot be restarted");
+    snapshot_ = &list_->Acquire(*this, checked_);
+    state_ = State::Walking;
+    return snapshot_->observers;
+}
+
+inline void ObserverPass::Finish() noexcept {
+    if (snapshot_) {
+        if (list_) list_->Release(*snapshot_);
+        snapshot_ = nullptr;
+        orphan_.reset();
+    }
+    if (state_ != State::Ready) state_ = State::Done;
+}
 
 // The typed view of a list of observers of interface T.
 template <class T>
@@ -301,15 +337,20 @@ public:
     template <class... A>
     void Dispatch(A&&... args) {
         ObserverPass pass(*this, false);
-        pass.Start();
-        while (void* observer = pass.Next()) static_cast<T*>(observer)->Do(args...);
+        const std::span<void* const> snapshot = pass.Start();
+        void* const* at = snapshot.data();
+        void* const* const end = at + snapshot.size();
+        while (void* observer = ObserverPass::Next(at, end)) static_cast<T*>(observer)->Do(args...);
     }
 
 private:
-    void FillSnapshot(std::vector<detail::ObserverSnapshotEntry>& entries) const override {
-        entries.resize(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            entries[i] = {static_cast<void*>(list[i].observer), list[i].handle.get()};
+    void FillSnapshot(detail::ObserverSnapshot& snapshot) const override {
+        const std::size_t count = list.size();
+        snapshot.observers.resize(count);
+        for (std::size_t i = 0; i < count; ++i) snapshot.observers[i] = list[i].observer;
+        if (!snapshot.checked) return;
+        snapshot.handles.resize(count);
+        for (std::size_t i = 0; i < count; ++i) snapshot.handles[i] = list[i].handle.get();
     }
     IObserver* ToObserver(void* observer) const override { return static_cast<T*>(observer); }
 
