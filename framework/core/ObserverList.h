@@ -215,7 +215,9 @@ private:
     virtual void FillSnapshot(detail::ObserverSnapshot& snapshot) const = 0;
     // A snapshot observer (of the list's interface type) as IObserver.
     virtual IObserver* ToObserver(void* observer) const = 0;
-    static IObserver* AsObserver(const IObserverList& list, void* observer) { return list.ToObserver(observer); }
+    static IObserver* AsObserver(const IObserverList& list, void* observer) {
+        return list.ToObserver(observer);
+    }
 
     detail::ObserverSnapshot& Acquire(ObserverPass& pass, bool checked) {
         detail::ObserverSnapshot* snapshot = nullptr;

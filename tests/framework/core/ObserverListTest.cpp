@@ -459,7 +459,8 @@ TEST_F(ObserverListTest, OverlappingPassesKeepTheirOwnSnapshots) {
     Subscribe(2);
     auto names = [](auto& sequence, auto& it, int steps) {
         std::vector<std::string> out;
-        for (int i = 0; i < steps && !(it == sequence.end()); ++i, ++it) out.push_back(static_cast<Pinger*>(*it)->name);
+        for (int i = 0; i < steps && !(it == sequence.end()); ++i, ++it)
+            out.push_back(static_cast<Pinger*>(*it)->name);
         return out;
     };
     auto first = list.Enumerate();

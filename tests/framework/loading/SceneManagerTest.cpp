@@ -182,8 +182,8 @@ TEST_F(SceneManagerTest, LoadingScreenFadesWhileTheGameIsPaused) {
     auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
     eng::Time::SetTimeScale(0);
     Manager(*e).LoadSceneAsync(2);
-    ASSERT_TRUE(driver->RunUntil([] { return !Trace().empty() && Trace().back().find(":end") != std::string::npos; }, 300))
-        << ::testing::PrintToString(Trace());
+    auto ended = [] { return !Trace().empty() && Trace().back().find(":end") != std::string::npos; };
+    ASSERT_TRUE(driver->RunUntil(ended, 300)) << ::testing::PrintToString(Trace());
     EXPECT_EQ(e->world().activeScene().name(), "two");
     EXPECT_FLOAT_EQ(cover->color().a, 0.0f);
     EXPECT_FLOAT_EQ(eng::Time::timeScale(), 0.0f);
@@ -195,7 +195,8 @@ TEST_F(SceneManagerTest, LoadingScreenNewFadeKillsTheRunningOne) {
                        "components": [{"type": "LoadingScreen", "image": "Screen/Cover"}]})");
     auto* screen = e->world().Find("Screen")->GetComponent<LoadingScreen>();
     auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
-    const eng::Task in = static_cast<Observes<IOnBeginSceneLoad>*>(screen)->Handle(Event<IOnBeginSceneLoad>{});
+    const eng::Task in =
+        static_cast<Observes<IOnBeginSceneLoad>*>(screen)->Handle(Event<IOnBeginSceneLoad>{});
     driver->RunFrames(30);
     EXPECT_FALSE(in.IsCompleted());
     const float halfway = cover->color().a;

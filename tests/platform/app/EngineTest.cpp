@@ -107,7 +107,8 @@ TEST_F(EngineTest, TimeDoesNotDriftOverLongSessions) {
         float unscaled; // expected seconds
         float scaled;
     };
-    const Case cases[] = {{1.0f / 60, 30000, 1.0f, 500.0f, 500.0f}, {1.0f / 30, 36000, 0.5f, 1200.0f, 600.0f}};
+    const Case cases[] = {{1.0f / 60, 30000, 1.0f, 500.0f, 500.0f},
+                          {1.0f / 30, 36000, 0.5f, 1200.0f, 600.0f}};
     for (const Case& c : cases) {
         auto e = MakeEngine();
         Time::SetTimeScale(c.scale);
