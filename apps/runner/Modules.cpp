@@ -6,6 +6,7 @@
 #include "framework/input/InputComponents.h"
 #include "framework/loading/SceneManager.h"
 #include "game/flow/SceneBegin_C.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiComponents.h"
@@ -21,6 +22,7 @@ void RegisterAllComponents() {
     eng::RegisterUiComponents(r);
     eng::RegisterRenderComponents(r);
     eng::RegisterPhysicsComponents(r);
+    eng::RegisterAnimComponents(r);
     Runner::RegisterFlowComponents(r);
     RegisterDemoComponents(r);
 }
