@@ -7,6 +7,7 @@
 #include "framework/loading/SceneManager.h"
 #include "framework/pools/PoolsComponents.h"
 #include "game/flow/SceneBegin_C.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiComponents.h"
@@ -23,6 +24,7 @@ void RegisterAllComponents() {
     eng::RegisterUiComponents(r);
     eng::RegisterRenderComponents(r);
     eng::RegisterPhysicsComponents(r);
+    eng::RegisterAnimComponents(r);
     Runner::RegisterFlowComponents(r);
     RegisterDemoComponents(r);
 }
