@@ -164,6 +164,11 @@ bool WindowDriver::Step() {
 void WindowDriver::Present() {
     [[maybe_unused]] DriverAllocations driverAllocations;
     SDL_GL_SwapWindow(impl_->window);
+    // The offscreen driver's swap neither shows the frame nor waits for it, so nothing holds the CPU
+    // back and Mesa's software rasterizer queues frame after frame of drawing (gigabytes over a long
+    // run). Wait here for the frame, as a swap on a screen does.
+    if (impl_->offscreen)
+        if (auto* gl = dynamic_cast<GLBackend*>(&render_->backend())) gl->Finish();
 }
 
 bool WindowDriver::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
