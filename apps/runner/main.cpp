@@ -8,13 +8,47 @@
 #include "platform/services/Log.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 bool IsIndex(const std::string& s) {
     return !s.empty() && s.size() < 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "runner: %s\n", why.c_str());
+    return 1;
+}
+
+// A save folder that cannot be used is refused at the start, not at the first save.
+bool UsableDataDir(const std::filesystem::path& dir, std::string& why) {
+    const std::string named = "--data-dir '" + dir.string() + "'";
+    std::error_code ec;
+    const auto status = std::filesystem::status(dir, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        why = named + " is not a folder";
+        return false;
+    }
+    if (!std::filesystem::create_directories(dir, ec) && ec) {
+        why = named + ": cannot create the folder: " + ec.message();
+        return false;
+    }
+    const std::filesystem::path probe = dir / (".runner-write-test-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        why = named + " is not writable: " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 } // namespace
@@ -35,14 +69,25 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the shared random generator");
     app.add_option("--data-dir", dataDir, "folder for save files");
     app.add_option("--assets", assetsDir, "assets folder (default: the one this build was made from)");
-    app.add_option("--screenshot", screenshot, "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
-    app.add_option("--screenshot-frame", screenshotFrame, "the frame --screenshot writes (default: 60)")
-        ->check(CLI::Range(1LL, 1000000000LL));
+    auto* shot = app.add_option("--screenshot", screenshot,
+                                "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
+    auto* shotFrame =
+        app.add_option("--screenshot-frame", screenshotFrame, "the frame --screenshot writes (default: 60)")
+            ->check(CLI::Range(1LL, 1000000000LL));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
+    // Combinations that could only do nothing, or fail late.
+    if (headless && shot->count() > 0)
+        return Refuse("--screenshot needs a window: it cannot be used with --headless");
+    if (shotFrame->count() > 0 && shot->count() == 0) return Refuse("--screenshot-frame requires --screenshot");
+    if (shot->count() > 0 && frames >= 0 && frames < screenshotFrame)
+        return Refuse("--frames " + std::to_string(frames) + " ends before --screenshot-frame " +
+                      std::to_string(screenshotFrame));
+    std::string why;
+    if (!dataDir.empty() && !UsableDataDir(dataDir, why)) return Refuse(why);
 
     eng::EngineOptions options;
     options.seed = seed;

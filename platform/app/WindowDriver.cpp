@@ -182,8 +182,9 @@ bool WindowDriver::SaveScreenshot(const std::string& path) {
         Log::Error("screenshot: the frame cannot be read back");
         return false;
     }
-    if (!WritePng(path, w, h, px)) {
-        Log::Error("screenshot: cannot write '" + path + "'");
+    std::string why;
+    if (!WritePng(path, w, h, px, &why)) {
+        Log::Error("screenshot: cannot write '" + path + "': " + why);
         return false;
     }
     return true;
