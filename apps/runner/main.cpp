@@ -1,4 +1,5 @@
 // runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
+#include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
@@ -108,6 +109,21 @@ int main(int argc, char** argv) {
     eng::PhysicsWorld physics(*engine);
     eng::RenderSystem render(*engine);
 
+    // A scene that cannot be loaded ends the run with a non-zero exit: at once when headless; a
+    // window shows what failed until it is closed (or its frames or screenshot are done).
+    bool sceneFailed = false;
+    auto showError = [&](const std::string& message) {
+        sceneFailed = true;
+        if (headless) return;
+        std::string error;
+        if (!ShowErrorScreen(*engine, message, &error))
+            std::fprintf(stderr, "runner: the error screen cannot be shown: %s\n", error.c_str());
+    };
+    engine->sceneLoadFailedHooks.push_back([&](const std::string& message) {
+        std::fprintf(stderr, "runner: a scene cannot be loaded: %s\n", message.c_str());
+        showError(message);
+    });
+
     std::string error;
     bool loaded = false;
     if (scene.empty()) {
@@ -118,14 +134,20 @@ int main(int argc, char** argv) {
         loaded = engine->LoadScene(scene, &error);
     }
     if (!loaded) {
-        std::fprintf(stderr, "runner: cannot start: %s\n", error.empty() ? "the build list has no scenes" : error.c_str());
-        return 1;
+        if (error.empty()) error = "the build list has no scenes";
+        std::fprintf(stderr, "runner: cannot start: %s\n", error.c_str());
+        if (headless) return 1;
+        showError(error);
     }
 
-    if (!headless) return eng::RunInWindow(*engine, frames, screenshot, screenshotFrame);
+    if (!headless) {
+        const int code = eng::RunInWindow(*engine, frames, screenshot, screenshotFrame);
+        return code != 0 ? code : sceneFailed ? 1 : 0;
+    }
 
     eng::HeadlessDriver driver(*engine);
-    driver.RunFrames(frames < 0 ? 600 : frames);
+    driver.RunUntil([&] { return sceneFailed; }, frames < 0 ? 600 : frames);
+    if (sceneFailed) return 1;
     std::printf("runner: %lld frames, %.2f s of game time, scene '%s'\n",
                 static_cast<long long>(engine->world().time().frameCount), static_cast<double>(engine->world().time().time),
                 engine->world().activeScene().name().c_str());
