@@ -345,4 +345,50 @@ TEST_F(EngineTest, AsyncLoadReportsProgressOverFramesAndProjectObjectsSurvive) {
     EXPECT_NE(e->world().Find("Two"), nullptr);
 }
 
+// Failed loads over frames, refused requests and reported failures reach the hooks once each, at the
+// point of the frame where scenes switch, so a hook may put a scene of its own in play.
+TEST_F(EngineTest, SceneLoadFailuresReachTheHooksWhereAHookMayLoadAScene) {
+    assets.Write("build.json", R"({"scenes": ["one", "broken", "gone"]})");
+    assets.Write("scenes/one.json", R"({"objects": [{"name": "One"}]})");
+    assets.Write("scenes/broken.json",
+                 R"({"objects": [{"name": "B", "components": [{"type": "Tracer", "lable": "x"}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(e->LoadScene(0));
+    std::vector<std::string> failures;
+    e->sceneLoadFailedHooks.push_back([&](const std::string& message) {
+        failures.push_back(message);
+        std::string err;
+        const json shown = json::parse(R"({"objects": [{"name": "Shown"}]})");
+        ASSERT_TRUE(e->LoadSceneDocument(shown, "shown.json", "shown", &err)) << err;
+    });
+    HeadlessDriver d(*e);
+    LogCapture log;
+    struct Case {
+        std::function<void()> request;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {[&] { e->LoadSceneAsync("broken"); }, {"scenes/broken.json", "'B'", "Tracer.lable"}},
+        {[&] { e->LoadSceneAsync("gone"); }, {"scenes/gone.json"}},
+        {[&] { e->LoadSceneAsync(9); }, {"index 9"}},
+        {[&] { e->ReportSceneLoadFailure("no level"); }, {"no level"}},
+    };
+    for (const Case& c : cases) {
+        failures.clear();
+        ASSERT_TRUE(e->LoadScene(0));
+        c.request();
+        EXPECT_TRUE(failures.empty()) << "delivered within a frame, not at the request";
+        d.RunFrames(4);
+        ASSERT_EQ(failures.size(), 1u) << c.says[0];
+        for (const std::string& s : c.says) EXPECT_NE(failures[0].find(s), std::string::npos) << failures[0];
+        EXPECT_NE(e->world().Find("Shown"), nullptr) << failures[0];
+        EXPECT_EQ(e->world().Find("One"), nullptr);
+    }
+    EXPECT_TRUE(log.lines().empty()) << "the hooks took every message";
+    // With no hook, a failure is logged at once.
+    e->sceneLoadFailedHooks.clear();
+    e->ReportSceneLoadFailure("no level");
+    EXPECT_TRUE(log.Contains("no level"));
+}
+
 } // namespace
