@@ -129,6 +129,49 @@ TEST_F(EngineTest, ComponentsAreInjectedFromTheirOwnContext) {
     EXPECT_EQ(greeting("Right/User"), "scene") << "a context without its own binding falls back to the scene";
 }
 
+TEST_F(EngineTest, AContextRootAndWhatIsInstantiatedUnderItUseItsOwnBindings) {
+    assets.Write("templates/user.json", R"({"name": "U", "components": [{"type": "GreeterUser"}]})");
+    assets.Write("templates/inner.json", R"({"name": "Inner", "context": true,
+        "components": [{"type": "Greeter", "text": "inner"}, {"type": "GreeterUser"}],
+        "children": [{"name": "Child", "components": [{"type": "GreeterUser"}]}]})");
+    assets.Write("templates/item.json", R"({"name": "Item", "components": [{"type": "PoolItem"}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "Scene", "components": [{"type": "Greeter", "text": "scene"}]},
+        {"name": "Left", "context": true,
+         "components": [{"type": "Greeter", "text": "left"}, {"type": "GreeterUser"},
+                        {"type": "PoolInstaller", "poolSize": 1, "PrefabItem": "item"}, {"type": "PoolUser"}],
+         "children": [{"name": "Plain"}]}]})"));
+    HeadlessDriver d(*e);
+    d.Step();
+    GameObject* left = e->world().Find("Left");
+    auto greeting = [](GameObject* go) {
+        auto* user = go ? go->GetComponent<GreeterUser>() : nullptr;
+        return user && user->greeter ? user->greeter->Greeting() : std::string("(none)");
+    };
+    EXPECT_EQ(greeting(left), "left") << "a component on the context root itself";
+
+    const Prefab user = e->assets().LoadTemplate("user");
+    EXPECT_EQ(greeting(e->Instantiate(user, &left->transform())), "left") << "instantiated directly under the root";
+    EXPECT_EQ(greeting(e->Instantiate(user, left->transform().Find("Plain"))), "left");
+    EXPECT_EQ(greeting(e->Instantiate(user)), "scene");
+
+    GameObject* inner = e->Instantiate(e->assets().LoadTemplate("inner"), &left->transform());
+    EXPECT_EQ(greeting(inner), "inner") << "an instantiated context root";
+    EXPECT_EQ(greeting(inner ? &inner->transform().Find("Child")->gameObject() : nullptr), "inner");
+
+    // Pool instances sit directly under the installer on the root: the one made with the scene and
+    // the one the pool grows during play.
+    auto* factory = left->GetComponent<PoolUser>()->factory;
+    ASSERT_NE(factory, nullptr) << "the pool is bound in the root's own context";
+    for (int i = 0; i < 2; ++i) {
+        PoolItem* item = factory->Create();
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->greeter, nullptr);
+        EXPECT_EQ(item->greeter->Greeting(), "left") << "pool item " << i;
+    }
+}
+
 TEST_F(EngineTest, UnloadRunsEveryDisableHookBeforeAnyObjectGoes) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Service", "components": [{"type": "Greeter", "text": "service"}]},
@@ -136,6 +179,50 @@ TEST_F(EngineTest, UnloadRunsEveryDisableHookBeforeAnyObjectGoes) {
     ASSERT_TRUE(Load(*e, R"({"objects": []})"));
     EXPECT_EQ(Trace(), (std::vector<std::string>{"farewell from service"}));
 }
+
+// The ways a batch of objects goes at once; each runs every disable hook before any destroy hook.
+struct BatchEndCase {
+    const char* title;
+    void (*end)(std::unique_ptr<Engine>&);
+    std::vector<std::string> expected;
+    friend void PrintTo(const BatchEndCase& c, std::ostream* os) { *os << c.title; }
+};
+
+class BatchDestroyTest : public EngineTest, public ::testing::WithParamInterface<BatchEndCase> {};
+
+TEST_P(BatchDestroyTest, RunsEveryDisableHookOfTheBatchBeforeAnyDestroyHook) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "A", "components": [{"type": "Tracer", "label": "A1", "traceUpdate": false},
+                                     {"type": "Tracer", "label": "A2", "traceUpdate": false}],
+         "children": [{"name": "B", "components": [{"type": "Tracer", "label": "B", "traceUpdate": false}]},
+                      {"name": "Off", "components": [{"type": "Tracer", "label": "Off", "enabled": false}]},
+                      {"name": "Asleep", "active": false, "components": [{"type": "Tracer", "label": "Asleep"}]}]},
+        {"name": "C", "components": [{"type": "Tracer", "label": "C", "traceUpdate": false}]}]})"));
+    HeadlessDriver(*e).Step();
+    Trace().clear();
+    GetParam().end(e);
+    EXPECT_EQ(Trace(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, BatchDestroyTest,
+    ::testing::Values(
+        BatchEndCase{"SceneUnload",
+                     [](std::unique_ptr<Engine>& e) { ASSERT_TRUE(e->LoadSceneDocument(json::parse(R"({"objects": []})"), "scenes/next.json", "next")); },
+                     {"A1.OnDisable", "A2.OnDisable", "B.OnDisable", "C.OnDisable", "A1.OnDestroy", "A2.OnDestroy",
+                      "B.OnDestroy", "Off.OnDestroy", "C.OnDestroy"}},
+        BatchEndCase{"DestroyOfAParent",
+                     [](std::unique_ptr<Engine>& e) {
+                         e->Destroy(e->world().Find("A"));
+                         HeadlessDriver(*e).Step();
+                     },
+                     {"A1.OnDisable", "A2.OnDisable", "B.OnDisable", "A1.OnDestroy", "A2.OnDestroy", "B.OnDestroy",
+                      "Off.OnDestroy"}},
+        BatchEndCase{"EngineShutdown", [](std::unique_ptr<Engine>& e) { e.reset(); },
+                     {"A1.OnDisable", "A2.OnDisable", "B.OnDisable", "C.OnDisable", "A1.OnDestroy", "A2.OnDestroy",
+                      "B.OnDestroy", "Off.OnDestroy", "C.OnDestroy"}}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(EngineTest, MissingBindingRefusesTheSceneAndKeepsTheCurrentOne) {
     auto e = MakeEngine();
