@@ -141,6 +141,7 @@ private:
     Assets assets_;
     std::filesystem::path dataDir_;
     Container* project_ = nullptr; // owned by the persistent scene
+    bool projectFileMissing_ = false;
     IPhysicsStep* physics_ = nullptr;
     float accumulator_ = 0;
     std::vector<std::shared_ptr<AsyncOperation>> loads_;
