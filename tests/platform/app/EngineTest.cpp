@@ -389,6 +389,19 @@ INSTANTIATE_TEST_SUITE_P(
                      {"'Z'", "Tracer.label"}}),
     [](const auto& info) { return std::string(info.param.title); });
 
+TEST_F(EngineTest, ATemplateThatFailsUnderALiveParentLeavesNothingBehind) {
+    assets.Write("templates/bad.json", R"({"name": "Bad", "children": [{"name": "Kid", "components": [{"type": "Tracer", "lable": "x"}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Parent"}]})"));
+    Transform& parent = e->world().Find("Parent")->transform();
+    const size_t before = Object::LiveCount();
+    LogCapture log;
+    EXPECT_EQ(e->Instantiate(e->assets().LoadTemplate("bad"), &parent), nullptr);
+    EXPECT_TRUE(log.Contains("templates/bad.json: object 'Parent/Bad/Kid': field 'Tracer.lable'"));
+    EXPECT_EQ(parent.childCount(), 0);
+    EXPECT_EQ(Object::LiveCount(), before);
+}
+
 // Files that cannot be read as scenes; the message names the file and says what is wrong.
 struct BadFileCase {
     const char* title;
