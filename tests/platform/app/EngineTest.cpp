@@ -225,6 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
                       "B.OnDestroy", "Off.OnDestroy", "C.OnDestroy"}}),
     [](const auto& info) { return std::string(info.param.title); });
 
+TEST_F(EngineTest, ObjectsUnloadedBeforeTheirFirstFrameNeverStart) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "A", "components": [{"type": "Tracer", "label": "A"}]},
+                                         {"name": "B", "components": [{"type": "Tracer", "label": "B"}]}]})"));
+    Ref<Tracer> a = e->world().Find("A")->GetComponent<Tracer>();
+    e->world().DestroyImmediate(e->world().Find("B"));
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "C", "components": [{"type": "Tracer", "label": "C", "traceUpdate": false}]}]})"));
+    EXPECT_FALSE(a);
+    HeadlessDriver(*e).Step();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "B.OnDisable", "B.OnDestroy",
+                                                 "A.OnDisable", "A.OnDestroy", "C.Awake", "C.OnEnable", "C.Start"}));
+}
+
 TEST_F(EngineTest, MissingBindingRefusesTheSceneAndKeepsTheCurrentOne) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Old", "components": [{"type": "Tracer", "label": "Old"}]}]})"));
