@@ -10,7 +10,7 @@ jobs=$(nproc)
 
 status=0
 # Fuzzing first, so the run ends with CTest's summary.
-echo "=== fuzzing the save-file parser ==="
+echo "=== fuzzing save files and scene files ==="
 scripts/fuzz.sh || status=1
 
 for preset in default asan; do

@@ -629,9 +629,10 @@ GameObject* SceneBuilder::BuildCopy(GameObject& source, Transform* parent) {
             json comps = json::array();
             for (const auto& c : go.components()) {
                 if (dynamic_cast<Transform*>(c.get())) continue;
-                std::string type = reg.NameOf(*c);
+                const Component& component = *c;
+                std::string type = reg.NameOf(component);
                 if (type.empty())
-                    throw SceneFileError("copy of '" + ObjectPath(go) + "': its " + DemangledName(typeid(*c)) +
+                    throw SceneFileError("copy of '" + ObjectPath(go) + "': its " + DemangledName(typeid(component)) +
                                          " is not a registered component type");
                 json cd = json::object();
                 JsonFieldWriter w(cd, root, outside);
