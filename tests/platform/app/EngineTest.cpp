@@ -534,6 +534,21 @@ TEST_F(EngineTest, ObjectsNestUpToTheBoundAndDeeperIsRefused) {
     EXPECT_EQ(Object::LiveCount(), before);
 }
 
+TEST_F(EngineTest, TemplatesThatMultiplyEachOtherAreRefused) {
+    // Six levels of ten instances each would make a million objects from a few lines.
+    for (int i = 0; i < 6; ++i) {
+        std::string kids;
+        for (int k = 0; i < 5 && k < 10; ++k) kids += std::string(k ? ", " : "") + R"({"template": "t)" + std::to_string(i + 1) + R"("})";
+        assets.Write("templates/t" + std::to_string(i) + ".json", R"({"name": "T", "children": [)" + kids + "]}");
+    }
+    auto e = MakeEngine();
+    const size_t before = Object::LiveCount();
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [{"template": "t0"}]})", &err));
+    EXPECT_NE(err.find("more than " + std::to_string(kMaxObjectsPerBuild) + " objects"), std::string::npos) << err;
+    EXPECT_EQ(Object::LiveCount(), before);
+}
+
 // Documents far deeper than any bound: refused with a message, and nothing on the way down runs
 // out of stack (parsing, building, copying values).
 struct DeepCase {
