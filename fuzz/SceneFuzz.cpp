@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 const fs::path& Scratch() {
     static const fs::path dir = [] {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         return base / ("gw-fuzz-scene-" + std::to_string(::getpid()));
     }();
     return dir;
@@ -55,7 +56,8 @@ void WriteDocuments(std::string_view input) {
         if (nameEnd == std::string_view::npos) break;
         const std::string name(input.substr(nameStart, nameEnd - nameStart));
         next = input.find(kMarker, nameEnd);
-        const auto text = input.substr(nameEnd + 1, next == std::string_view::npos ? next : next - nameEnd - 1);
+        const auto text =
+            input.substr(nameEnd + 1, next == std::string_view::npos ? next : next - nameEnd - 1);
         // Only names a scene could reach; the rest would land outside the folder.
         if (eng::IsSafeAssetName(name)) WriteFile(Scratch() / "templates" / (name + ".json"), text);
     }

@@ -31,8 +31,10 @@ public:
 };
 
 std::string Object(int i, const std::string& children) {
-    return R"({"name": "N)" + std::to_string(i) + R"(", "pos": [1, 0, 0], "components": [{"type": "Node", "speed": 2,
-        "count": 3, "offset": [0, 1, 0], "anchor": "Anchor"}], "children": [)" + children + "]}";
+    return R"({"name": "N)" + std::to_string(i) +
+           R"(", "pos": [1, 0, 0], "components": [{"type": "Node", "speed": 2,
+        "count": 3, "offset": [0, 1, 0], "anchor": "Anchor"}], "children": [)" +
+           children + "]}";
 }
 
 // `count` objects, each the only child of the one before.
@@ -56,14 +58,19 @@ void Load(benchmark::State& state, const nlohmann::json& doc) {
     Engine engine(options);
     std::string error;
     for (auto _ : state)
-        if (!engine.LoadSceneDocument(doc, "scenes/bench.json", "bench", &error)) state.SkipWithError(error.c_str());
+        if (!engine.LoadSceneDocument(doc, "scenes/bench.json", "bench", &error))
+            state.SkipWithError(error.c_str());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_LoadChain(benchmark::State& state) { Load(state, Chain(static_cast<int>(state.range(0)))); }
 void BM_LoadWide(benchmark::State& state) { Load(state, Wide(static_cast<int>(state.range(0)))); }
 
-BENCHMARK(BM_LoadChain)->Arg(100)->Arg(kMaxObjectDepth / 2)->Arg(kMaxObjectDepth - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChain)
+    ->Arg(100)
+    ->Arg(kMaxObjectDepth / 2)
+    ->Arg(kMaxObjectDepth - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWide)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

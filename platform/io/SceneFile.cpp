@@ -518,10 +518,10 @@ GameObject* SceneBuilder::BuildObject(const json& desc, Transform* parent, Conte
     GameObject* const parentObject = parent ? &parent->gameObject() : nullptr;
     if (!desc.is_object()) Fail(Spot{&ctx.file, parentObject, "?"}.Text(), "each object is a JSON object");
     // Checked before going deeper, so a runaway file never reaches the bottom of the stack.
-    if (level > kMaxObjectDepth)
-        Fail(ctx.file + ": object '" + (parentObject ? ShortPath(*parentObject) : std::string()) + "/" +
-                 TextOr(desc, "name", "?") + "'",
-             "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    if (level > kMaxObjectDepth) {
+        const std::string path = (parentObject ? ShortPath(*parentObject) + "/" : "") + TextOr(desc, "name", "?");
+        Fail(ctx.file + ": object '" + path + "'", "objects nest deeper than " + std::to_string(kMaxObjectDepth) + " levels");
+    }
     if (templateDepth > 32) Fail(ctx.file, "templates nest deeper than 32 levels (does a template include itself?)");
     GameObject* go = nullptr;
     if (desc.contains("template")) {
