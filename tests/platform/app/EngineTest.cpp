@@ -135,6 +135,7 @@ TEST_F(EngineTest, AContextRootAndWhatIsInstantiatedUnderItUseItsOwnBindings) {
     assets.Write("templates/inner.json", R"({"name": "Inner", "context": true,
         "components": [{"type": "Greeter", "text": "inner"}, {"type": "GreeterUser"}],
         "children": [{"name": "Child", "components": [{"type": "GreeterUser"}]}]})");
+    assets.Write("templates/bare.json", R"({"name": "Bare", "context": true, "components": [{"type": "GreeterUser"}]})");
     assets.Write("templates/item.json", R"({"name": "Item", "components": [{"type": "PoolItem"}]})");
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [
@@ -160,6 +161,8 @@ TEST_F(EngineTest, AContextRootAndWhatIsInstantiatedUnderItUseItsOwnBindings) {
     GameObject* inner = e->Instantiate(e->assets().LoadTemplate("inner"), &left->transform());
     EXPECT_EQ(greeting(inner), "inner") << "an instantiated context root";
     EXPECT_EQ(greeting(inner ? &inner->transform().Find("Child")->gameObject() : nullptr), "inner");
+    EXPECT_EQ(greeting(e->Instantiate(e->assets().LoadTemplate("bare"), &left->transform())), "left")
+        << "a context without the binding asks the one it was instantiated into";
 
     // Pool instances sit directly under the installer on the root: the one made with the scene and
     // the one the pool grows during play.
