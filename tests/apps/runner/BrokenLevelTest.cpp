@@ -98,7 +98,7 @@ const Breakage kBreakages[] = {
      [](const BrokenAssets& a) {
          WriteText(a.assets() / "build.json", R"({ "scenes": ["boot", "nothere", "demo"] })");
      },
-     {"scenes/nothere.json", "cannot be read"},
+     {"scenes/nothere.json", "no such file"},
      "nothere"},
     {"no level after the boot scene",
      [](const BrokenAssets& a) { WriteText(a.assets() / "build.json", R"({ "scenes": ["boot"] })"); },
