@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -27,7 +28,7 @@ const char* TypeName(DataMainType type) {
     case DataMainType::Int: return "a 32-bit integer";
     case DataMainType::Bool: return "true or false";
     case DataMainType::String: return "a text";
-    case DataMainType::Float: return "a number";
+    case DataMainType::Float: return "a finite number";
     }
     return "?";
 }
@@ -46,7 +47,8 @@ std::optional<DataMainValue> Parse(DataMainType type, const std::string& text) {
     case DataMainType::Float: {
         float v = 0;
         auto [end, ec] = std::from_chars(first, last, v);
-        if (ec == std::errc{} && end == last && !text.empty()) return DataMainValue{v};
+        // "nan" and "inf" parse, but the store keeps only finite numbers.
+        if (ec == std::errc{} && end == last && !text.empty() && std::isfinite(v)) return DataMainValue{v};
         return std::nullopt;
     }
     case DataMainType::Bool:
@@ -104,6 +106,9 @@ int main(int argc, char** argv) {
     CLI::App* set = app.add_subcommand("set", "store VALUE under KEY, as the key's own type");
     set->add_option("KEY", key, "nLevel, countCoin, speed or difficulty")->required();
     set->add_option("VALUE", value, "the new value")->required();
+    // After KEY everything is the value, so "-inf" or "-x" reaches the type check instead of being
+    // taken for an option.
+    set->positionals_at_end();
     CLI11_PARSE(app, argc, argv);
 
     DataMainManager store(dir);

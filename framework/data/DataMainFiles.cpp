@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -37,25 +38,49 @@ private:
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> DataMainFiles::Read(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::nullopt;
+DataMainFolderLock::~DataMainFolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DataMainFolderLock& DataMainFolderLock::operator=(DataMainFolderLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+DataMainFileContents DataMainFiles::Read(const std::string& path) {
+    const auto failed = [](std::string why) { return DataMainFileContents{std::nullopt, std::move(why)}; };
+    // Non-blocking: opening a named pipe would otherwise wait for a writer forever.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) return failed(errno == ENOENT ? "missing" : std::generic_category().message(errno));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return failed(std::generic_category().message(errno));
+    if (!S_ISREG(st.st_mode)) return failed("not a regular file");
+    const std::string tooLarge = "larger than " + std::to_string(kDataMainMaxFileSize) + " bytes";
+    if (static_cast<std::uint64_t>(st.st_size) > kDataMainMaxFileSize) return failed(tooLarge);
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return failed(std::generic_category().message(errno));
         }
+        // The file may have grown since fstat.
+        if (bytes.size() + static_cast<std::size_t>(n) > kDataMainMaxFileSize) return failed(tooLarge);
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    return bytes;
+    return {std::move(bytes), {}};
 }
 
 void DataMainFiles::WriteSynced(const std::string& path, std::span<const std::uint8_t> bytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // Non-blocking, so that a named pipe in the file's place fails the save instead of stalling it.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
     if (fd.get() < 0) Throw(errno, "cannot create " + path);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -87,6 +112,16 @@ void DataMainFiles::SyncFolder(const std::string& folder) {
     // Best effort: some file systems cannot sync a folder, and the renames are done by now.
     Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+DataMainFolderLock DataMainFiles::Lock(const std::string& lockPath, bool exclusive) {
+    const int flags = exclusive ? O_RDWR | O_CREAT : O_RDONLY;
+    const int fd = ::open(lockPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) Throw(errno, "cannot open " + lockPath);
+    DataMainFolderLock lock(fd);
+    while (::flock(fd, exclusive ? LOCK_EX : LOCK_SH) != 0)
+        if (errno != EINTR) Throw(errno, "cannot lock " + lockPath);
+    return lock;
 }
 
 DataMainFiles& DataMainFiles::Default() {

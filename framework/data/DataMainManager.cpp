@@ -3,7 +3,9 @@
 #include "framework/data/DataMainNrbf.h"
 #include "platform/app/Engine.h"
 
+#include <cmath>
 #include <stdexcept>
+#include <system_error>
 
 namespace Groundwork {
 
@@ -54,6 +56,8 @@ std::optional<DataMainValue> DataMainManager::GetDataMain(DataMainPeremen dataMa
     if (!st) return sablon->defaultFist;
     // A missing value or one of another type can only come from a file; callers get the key's type.
     if (!st->v || TypeOf(*st->v) != sablon->type) return sablon->defaultFist;
+    // So can a non-finite float, which no caller can use as a speed or a difficulty.
+    if (const float* f = std::get_if<float>(&*st->v); f && !std::isfinite(*f)) return sablon->defaultFist;
     if (sablon->shifr == 0) return st->v;
     if (sablon->type == DataMainType::Float) return st->s != 0 ? sablon->defaultFist : *st->v;
     return st->s == CodeOf(*sablon, *st->v) ? *st->v : sablon->defaultFist;
@@ -62,6 +66,7 @@ std::optional<DataMainValue> DataMainManager::GetDataMain(DataMainPeremen dataMa
 void DataMainManager::SetDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& value, bool isSave) {
     const DataMainSablon* sablon = DataMain::Find(dataMainPeremen);
     if (!sablon || TypeOf(value) != sablon->type) return;
+    if (const float* f = std::get_if<float>(&value); f && !std::isfinite(*f)) return;
     const DataMainValue oldValue = *GetDataMain(dataMainPeremen);
     bd_.Set(dataMainPeremen, ST{value, CodeOf(*sablon, value)});
     onChangeDataMain_.Dispatch(dataMainPeremen, oldValue, value);
@@ -77,14 +82,31 @@ void DataMainManager::PlusDataMain(DataMainPeremen dataMainPeremen, const DataMa
     SetDataMain(dataMainPeremen, sum, isSave);
 }
 
+bool DataMainManager::Loads(const std::string& path) const {
+    const DataMainFileContents contents = files_->Read(path);
+    return contents.bytes && ReadDataMainNrbf(*contents.bytes).table.has_value();
+}
+
 void DataMainManager::Save() {
     // Without a folder the paths would land at the file system's root.
     if (persistentDataPath_.empty()) throw std::logic_error("DataMainManager: no persistent-data folder set");
     const std::vector<std::uint8_t> bytes = WriteDataMainNrbf(bd_);
     const std::string main = FilePath(), fresh = FilePath_new(), old = FilePath_old();
+    // Another process (the save tool, a second game) may save into the folder: one save at a time.
+    const DataMainFolderLock lock = files_->Lock(FilePath_lock(), true);
+    bool mainLoads = Loads(main);
+    // A complete new file without a good main file is the latest save (an earlier save stopped
+    // between its renames, and Load may have taken it). It becomes the main file before the new
+    // file is rewritten, so no stop from here on loses it.
+    if (!mainLoads && Loads(fresh)) {
+        files_->Rename(fresh, main);
+        files_->SyncFolder(persistentDataPath_);
+        mainLoads = true;
+    }
     // The new file is complete on disk before the main file moves, so one complete file always exists.
     files_->WriteSynced(fresh, bytes);
-    if (files_->Exists(main)) {
+    // Only a main file that loads becomes the backup; a damaged one is simply replaced, keeping the backup.
+    if (mainLoads) {
         if (files_->Exists(old)) files_->Remove(old);
         files_->Rename(main, old);
     }
@@ -101,15 +123,22 @@ void DataMainManager::Awake() {
 void DataMainManager::Load() {
     loadNotes_.clear();
     if (!persistentDataPath_.empty()) {
+        // Shared, so that a save in another process is not read halfway through its renames. A
+        // folder no save has locked yet, or one that cannot be locked, is read all the same.
+        DataMainFolderLock lock;
+        try {
+            lock = files_->Lock(FilePath_lock(), false);
+        } catch (const std::system_error&) {
+        }
         const std::pair<std::string, DataMainSource> order[] = {
             {FilePath(), DataMainSource::Main}, {FilePath_new(), DataMainSource::New}, {FilePath_old(), DataMainSource::Old}};
         for (const auto& [path, source] : order) {
-            const auto bytes = files_->Read(path);
-            if (!bytes) {
-                loadNotes_.push_back(path + ": missing or unreadable");
+            const DataMainFileContents contents = files_->Read(path);
+            if (!contents.bytes) {
+                loadNotes_.push_back(path + ": " + contents.error);
                 continue;
             }
-            DataMainNrbfResult result = ReadDataMainNrbf(*bytes);
+            DataMainNrbfResult result = ReadDataMainNrbf(*contents.bytes);
             if (result.table) {
                 bd_ = std::move(*result.table);
                 loadedFrom_ = source;

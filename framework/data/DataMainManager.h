@@ -28,11 +28,13 @@ public:
     virtual IObserverList<IOnChangeDataMain>& OnChangeDataMain() = 0;
     // The key's effective value; null for a key outside the built-in table.
     virtual std::optional<DataMainValue> GetDataMain(DataMainPeremen dataMainPeremen) const = 0;
-    // Ignored unless the key is in the table and the value is exactly of the key's type.
+    // Ignored unless the key is in the table and the value is exactly of the key's type; a float
+    // must be finite.
     virtual void SetDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& value, bool isSave) = 0;
     // Adds a 32-bit integer to an Int key, wrapping around; ignored otherwise.
     virtual void PlusDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& plusValue, bool isSave) = 0;
     // Writes the table; a failure propagates as std::system_error and leaves the main file as it was.
+    // Saves into one folder are serialised across processes by an advisory lock.
     virtual void Save() = 0;
 };
 
@@ -54,6 +56,9 @@ public:
     std::string FilePath() const { return persistentDataPath_ + "/DataMain.bin"; }
     std::string FilePath_new() const { return persistentDataPath_ + "/DataMain_new.bin"; }
     std::string FilePath_old() const { return persistentDataPath_ + "/DataMain_old.bin"; }
+    // Locked for the whole of a save (exclusive) or a load (shared); never deleted, so every process
+    // locks the same file.
+    std::string FilePath_lock() const { return persistentDataPath_ + "/DataMain.lock"; }
 
     IObserverList<IOnChangeDataMain>& OnChangeDataMain() override { return onChangeDataMain_; }
     std::optional<DataMainValue> GetDataMain(DataMainPeremen dataMainPeremen) const override;
@@ -68,7 +73,8 @@ public:
     // every value is in place before any start hook reads it.
     void Awake() override;
     DataMainSource LoadedFrom() const { return loadedFrom_; }
-    // One line per file the last Load passed over, saying why ("missing", "not a table: ...").
+    // One line per file the last Load passed over, saying why ("missing", "not a regular file",
+    // "not a table: ...").
     const std::vector<std::string>& LoadNotes() const { return loadNotes_; }
 
     const DataMainTable& BD() const { return bd_; }
@@ -76,6 +82,8 @@ public:
 private:
     static std::uint16_t Get_kodData(std::uint16_t shifr_class, std::int32_t value);
     static std::uint16_t CodeOf(const DataMainSablon& sablon, const DataMainValue& value);
+    // True when the file holds a table Load would take.
+    bool Loads(const std::string& path) const;
 
     std::string persistentDataPath_;
     DataMainFiles* files_ = &DataMainFiles::Default();

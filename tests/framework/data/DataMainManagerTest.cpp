@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <system_error>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace Groundwork {
@@ -121,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCall{"LevelFromBool", false, DataMainPeremen::nLevel, true},
                       IgnoredCall{"LevelFromText", false, DataMainPeremen::nLevel, std::string("2")},
                       IgnoredCall{"UnknownKey", false, static_cast<DataMainPeremen>(50), 2},
+                      IgnoredCall{"SpeedNaN", false, DataMainPeremen::speed, std::numeric_limits<float>::quiet_NaN()},
+                      IgnoredCall{"SpeedInfinite", false, DataMainPeremen::speed, std::numeric_limits<float>::infinity()},
+                      IgnoredCall{"DifficultyMinusInfinite", false, DataMainPeremen::difficulty,
+                                  -std::numeric_limits<float>::infinity()},
                       IgnoredCall{"PlusOnFloatKey", true, DataMainPeremen::speed, 1},
                       IgnoredCall{"PlusFloatAmount", true, DataMainPeremen::countCoin, 1.0f},
                       IgnoredCall{"PlusUnknownKey", true, static_cast<DataMainPeremen>(50), 1}),
@@ -186,6 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredCase{"SpeedAsInt", DataMainPeremen::speed, {2, 0}, 1.0f},
                       StoredCase{"SpeedNull", DataMainPeremen::speed, {std::nullopt, 0}, 1.0f},
                       StoredCase{"SpeedWithCode", DataMainPeremen::speed, {2.0f, 7}, 2.0f},
+                      StoredCase{"SpeedNaN", DataMainPeremen::speed, {std::numeric_limits<float>::quiet_NaN(), 0}, 1.0f},
+                      StoredCase{"SpeedInfinite", DataMainPeremen::speed, {std::numeric_limits<float>::infinity(), 0}, 1.0f},
                       StoredCase{"CoinsWithCodeOfOtherKey", DataMainPeremen::countCoin, {5, 0xFFFF}, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -215,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, DataMainFailingSaveTest,
     ::testing::Values(
         FailingSave{"NoSpace", [](const TempDir& d) { std::filesystem::create_symlink("/dev/full", d / "DataMain_new.bin"); }},
+        FailingSave{"PipeInPlaceOfNewFile", [](const TempDir& d) { ASSERT_EQ(::mkfifo((d / "DataMain_new.bin").c_str(), 0644), 0); }},
         FailingSave{"FolderInPlaceOfNewFile", [](const TempDir& d) { std::filesystem::create_directory(d / "DataMain_new.bin"); }},
         FailingSave{"FolderInPlaceOfOldFile",
                     [](const TempDir& d) {

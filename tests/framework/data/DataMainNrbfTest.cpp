@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {K(40), {-0.0f, 0}},
                          {K(-5), {std::numeric_limits<std::int32_t>::min(), 65535}},
                          {K(99), {std::string(200, 'x'), 0}}})},
+        RoundTrip{"EmptyTexts", Table({{K(20), {std::string(), 0}}, {K(10), {std::string(), 9}}, {K(30), {1.5f, 0}}})},
         RoundTrip{"GrownBuckets", [] {
                       DataMainTable t;
                       for (int k = 0; k < 20; ++k) t.Set(K(k * 10), {k % 2 ? DataMainValue(k * 0.5f) : DataMainValue(k), 0});

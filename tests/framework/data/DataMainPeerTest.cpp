@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"WrongCodes", false, {"nLevel=i:5@7", "countCoin=i:-3@0", "speed=f:3.5@9"}, true},
         PeerCase{"ManyKeys", false, {"10=i:1", "20=i:2", "30=f:3", "40=f:4", "50=i:5", "60=i:6", "70=i:7", "80=i:8"}, true},
         PeerCase{"RemovedAndAddedAgain", false, {"nLevel=i:1", "countCoin=i:2", "speed=f:1", "-nLevel", "difficulty=f:0.75", "nLevel=i:9"}, true},
+        PeerCase{"EmptyText", false, {"countCoin=s:", "nLevel=i:2"}, true},
+        // The runtime has one empty string object, so its second use is written as a reference.
+        PeerCase{"TwoEmptyTexts", false, {"countCoin=s:", "nLevel=i:2", "difficulty=s:"}, false},
+        PeerCase{"EmptyTextByReference", true, {"countCoin=shared:", "nLevel=shared:", "speed=s:", "difficulty=f:0.5"}, false},
         PeerCase{"SharedText", false, {"nLevel=shared:ab", "countCoin=shared:ab", "difficulty=f:0.125"}, false},
         PeerCase{"ValuesByReference", true, {"nLevel=i:4", "countCoin=s:x", "speed=f:2"}, false},
         PeerCase{"NullValuesAndSharedText", true, {"nLevel=nullst", "countCoin=shared:t", "difficulty=shared:t", "speed=null"}, false}),

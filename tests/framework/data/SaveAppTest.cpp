@@ -7,7 +7,10 @@
 
 #include <ostream>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace Groundwork {
 namespace {
@@ -27,13 +30,13 @@ TEST(SaveApp, ShowsDefaultsThenWhatSetStored) {
     EXPECT_EQ(shown.out, "read nothing: no readable save file in " + dir.path() +
                              ", using defaults\nnLevel 1\ncountCoin 100\nspeed 1\ndifficulty 0.5\n");
 
-    for (const auto& [key, value] : {std::pair{"countCoin", "-5"}, {"speed", "2"}, {"difficulty", "0.75"}}) {
+    for (const auto& [key, value] : {std::pair{"countCoin", "-5"}, {"speed", "2"}, {"difficulty", "0.75"}, {"speed", "-1.5"}}) {
         const auto set = App({dir.path(), "set", key, value});
         EXPECT_EQ(set.status, 0) << set.out;
         EXPECT_EQ(set.out, std::string(key) + " " + value + "\nsaved " + dir.path() + "/DataMain.bin\n");
     }
     shown = App({dir.path()});
-    EXPECT_EQ(shown.out, "read " + dir.path() + "/DataMain.bin\nnLevel 1\ncountCoin -5\nspeed 2\ndifficulty 0.75\n");
+    EXPECT_EQ(shown.out, "read " + dir.path() + "/DataMain.bin\nnLevel 1\ncountCoin -5\nspeed -1.5\ndifficulty 0.75\n");
 
     // What the store itself reads, including the save before last.
     DataMainManager store(dir.path());
@@ -85,11 +88,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refused{"UnknownKey", {"set", "nLevl", "1"}, 2, "unknown key 'nLevl'"},
                       Refused{"FloatForInt", {"set", "nLevel", "1.5"}, 2, "nLevel takes a 32-bit integer, not '1.5'"},
                       Refused{"OutOfRange", {"set", "countCoin", "4294967296"}, 2, "countCoin takes a 32-bit integer"},
-                      Refused{"TextForFloat", {"set", "speed", "fast"}, 2, "speed takes a number, not 'fast'"},
-                      Refused{"EmptyValue", {"set", "difficulty", ""}, 2, "difficulty takes a number"},
+                      Refused{"TextForFloat", {"set", "speed", "fast"}, 2, "speed takes a finite number, not 'fast'"},
+                      Refused{"NaN", {"set", "speed", "nan"}, 2, "speed takes a finite number, not 'nan'"},
+                      Refused{"Infinite", {"set", "difficulty", "inf"}, 2, "difficulty takes a finite number, not 'inf'"},
+                      // A leading '-' is still the value, not an option.
+                      Refused{"MinusInfinite", {"set", "speed", "-inf"}, 2, "speed takes a finite number, not '-inf'"},
+                      Refused{"MinusNaN", {"set", "difficulty", "-nan"}, 2, "difficulty takes a finite number, not '-nan'"},
+                      Refused{"EmptyValue", {"set", "difficulty", ""}, 2, "difficulty takes a finite number, not ''"},
                       Refused{"MissingValue", {"set", "nLevel"}, 106, "VALUE is required"},
                       Refused{"SaveFails", {"set", "nLevel", "5"}, 1, "could not save: cannot create"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The tool saving in a loop while this process saves through the store: no save of either fails.
+TEST(SaveApp, SavesAlongsideTheGameWithoutFailing) {
+    TempDir dir;
+    const std::string loop = "i=0; while [ $i -lt 25 ]; do " + test::Quote(GW_SAVE_APP) + " " + test::Quote(dir.path()) +
+                             " set countCoin $((2000 + i)) 2>&1 >/dev/null || echo failed; i=$((i + 1)); done; echo done";
+    FILE* tool = ::popen(loop.c_str(), "r");
+    ASSERT_TRUE(tool);
+    ::fcntl(::fileno(tool), F_SETFL, O_NONBLOCK);
+
+    // Saves until the tool's loop has finished, so the two overlap all along.
+    DataMainManager store(dir.path());
+    store.Load();
+    std::string out;
+    int saves = 0, failures = 0;
+    for (bool finished = false; !finished && saves < 100000; ++saves) {
+        try {
+            store.SetDataMain(DataMainPeremen::nLevel, 1 + saves, true);
+        } catch (const std::exception& e) {
+            ++failures;
+            ADD_FAILURE() << e.what();
+        }
+        char buffer[256];
+        for (ssize_t n; (n = ::read(::fileno(tool), buffer, sizeof buffer)) != 0;) {
+            if (n < 0) break; // nothing yet
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        finished = out.ends_with("done\n");
+    }
+    EXPECT_EQ(::pclose(tool), 0);
+    EXPECT_EQ(out, "done\n") << "the tool's saves failed";
+    EXPECT_EQ(failures, 0);
+
+    DataMainManager reloaded(dir.path());
+    reloaded.Load();
+    EXPECT_EQ(reloaded.LoadedFrom(), DataMainSource::Main);
+    // Each writes its whole table, so the folder holds whichever saved last.
+    const bool gameLast = reloaded.GetDataMain(DataMainPeremen::nLevel) == DataMainValue(saves);
+    const bool toolLast = reloaded.GetDataMain(DataMainPeremen::countCoin) == DataMainValue(2024);
+    EXPECT_TRUE(gameLast || toolLast);
+}
 
 } // namespace
 } // namespace Groundwork
