@@ -5,6 +5,7 @@
 #include "framework/data/DataMainManager.h"
 #include "framework/input/InputComponents.h"
 #include "framework/loading/SceneManager.h"
+#include "framework/pools/PoolsComponents.h"
 #include "game/flow/SceneBegin_C.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -18,6 +19,7 @@ void RegisterAllComponents() {
     Groundwork::RegisterDataComponents(r);
     Groundwork::RegisterInputComponents(r);
     Groundwork::RegisterLoadingComponents(r);
+    Groundwork::RegisterPoolsComponents(r);
     eng::RegisterUiComponents(r);
     eng::RegisterRenderComponents(r);
     eng::RegisterPhysicsComponents(r);

@@ -1,0 +1,113 @@
+#pragma once
+// The effect kinds. Every kind places its object at the given world position in Show and returns to
+// its pool only from Hide; the timed kinds stop their own timers there, so a timer left over from
+// one use never hides the next one.
+#include "framework/pools/AbstractEffect.h"
+#include "platform/render/Material.h"
+#include "platform/tween/Tween.h"
+
+namespace eng {
+class ParticleSystem;
+class Renderer;
+} // namespace eng
+
+namespace Groundwork {
+
+// The spinning highlight ring under an edible subject. It stays out until its owner hides it.
+class Effect_CanEat : public AbstractEffect {
+public:
+    eng::Sequence mySequence;
+    // Seconds per quarter turn.
+    const float speedTwist = 0.7f;
+
+    void OnDespawned() override;
+    void OnSpawned(eng::IMemoryPool* pool) override;
+    // Places the ring at pos, shrunk to nothing until Go_NewScale grows it.
+    void Show(eng::Vector3 pos) override;
+    // Stops the spin and returns; a growth still under way is left to finish.
+    void Hide() override;
+
+    // Grows from nothing to scale over 1 s and spins about the vertical axis forever, a quarter
+    // turn per speedTwist.
+    void Go_NewScale(float scale);
+
+private:
+    eng::Tween growth;
+};
+
+// A particle burst that returns 3 s of real time after it starts, even while the game is paused.
+class Effect_magic : public AbstractEffect {
+public:
+    static constexpr float kLifeReal = 3;
+    eng::ParticleSystem* _particleSystem = nullptr;
+
+    void Awake() override;
+    void OnDespawned() override;
+    void OnSpawned(eng::IMemoryPool* pool) override;
+    void Show(eng::Vector3 pos) override;
+    void Hide() override;
+
+    // Sets the scale, plays the particles and schedules the return.
+    void Go_NewScale(float scale);
+
+private:
+    eng::Tween hideCall;
+};
+
+// Flies 200 units backwards (against world forward) over 5 s, then returns.
+class Effect_Pulj : public AbstractEffect {
+public:
+    static constexpr float kDistance = 200;
+    static constexpr float kDuration = 5;
+
+    void OnDespawned() override;
+    void OnSpawned(eng::IMemoryPool* pool) override;
+    void Show(eng::Vector3 pos) override;
+    void Hide() override;
+
+private:
+    eng::Tween move;
+};
+
+// Stays where it was shown until something hides it.
+class Effect_balloon : public AbstractEffect {
+public:
+    void OnDespawned() override;
+    void OnSpawned(eng::IMemoryPool* pool) override;
+    void Show(eng::Vector3 pos) override;
+    void Hide() override;
+};
+
+// Rises to world height 10 over 2 s and returns after 2 s of game time.
+class Effect_balloonUp : public AbstractEffect {
+public:
+    static constexpr float kTopY = 10;
+    static constexpr float kDuration = 2;
+    eng::Renderer* _renderer = nullptr;
+
+    void Awake() override;
+    void OnDespawned() override;
+    void OnSpawned(eng::IMemoryPool* pool) override;
+    void Show(eng::Vector3 pos) override;
+    // Kills every tween of its transform, then returns.
+    void Hide() override;
+
+    // Gives the balloon's renderer this material.
+    void SetMat(eng::MaterialPtr material);
+};
+
+// A plain effect that returns after 10 s of game time.
+class Effect_std : public AbstractEffect {
+public:
+    static constexpr float kLife = 10;
+
+    void OnDespawned() override;
+    void OnSpawned(eng::IMemoryPool* pool) override;
+    void Show(eng::Vector3 pos) override;
+    void Hide() override;
+
+private:
+    eng::Tween hideCall;
+};
+
+} // namespace Groundwork
