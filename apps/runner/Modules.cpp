@@ -7,6 +7,7 @@
 #include "framework/loading/SceneManager.h"
 #include "framework/pools/PoolsComponents.h"
 #include "game/flow/SceneBegin_C.h"
+#include "game/player/PL_Main.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiComponents.h"
@@ -24,5 +25,6 @@ void RegisterAllComponents() {
     eng::RegisterRenderComponents(r);
     eng::RegisterPhysicsComponents(r);
     Runner::RegisterFlowComponents(r);
+    Runner::RegisterPlayerComponents(r);
     RegisterDemoComponents(r);
 }

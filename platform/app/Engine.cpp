@@ -1,6 +1,7 @@
 #include "platform/app/Engine.h"
 
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
 #include "platform/services/Log.h"
 
 #include <cstdlib>
@@ -194,6 +195,12 @@ std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, cons
         BuildContexts(roots, sceneContainer);
     } catch (const InjectionError& e) {
         throw SceneFileError(file + ": " + e.what());
+    }
+    const std::vector<std::string> problems = CollectSceneProblems(*scene);
+    if (!problems.empty()) {
+        std::string message = file + ": the scene cannot be played:";
+        for (const auto& p : problems) message += "\n  " + p;
+        throw SceneFileError(message);
     }
     return scene;
 }

@@ -5,6 +5,8 @@
 #include "platform/app/Headless.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiComponents.h"
 #include "platform/tween/Shortcuts.h"
@@ -78,6 +80,26 @@ public:
     void Awake() override { Trace().push_back(At("arrive " + scene().name())); }
 };
 
+// Asks for a load when its scene starts, as the boot scene does.
+class LoadOnStart : public eng::Component {
+public:
+    int target = 1;
+    void Fields(eng::FieldVisitor& f) override { f("target", target); }
+    void Inject(eng::Injector& in) override { in(manager); }
+    void Start() override { manager->LoadSceneAsync(target); }
+
+private:
+    ISceneManager* manager = nullptr;
+};
+
+// A loading screen on a top canvas: a cover, and content (a filled progress bar) over it.
+const char* const kLoadingCanvas = R"({"name": "Screen",
+    "components": [{"type": "Canvas", "sortingOrder": 1000},
+                   {"type": "LoadingScreen", "image": "Screen/Cover", "content": "Screen/Content", "progressBar": "Screen/Content/Bar"}],
+    "children": [{"name": "Cover", "components": [{"type": "Image", "color": [0, 0, 0, 0]}]},
+                 {"name": "Content", "components": [{"type": "CanvasGroup", "alpha": 0}],
+                  "children": [{"name": "Bar", "components": [{"type": "Image", "imageType": "Filled", "fillAmount": 0.5}]}]}]})";
+
 class SceneManagerTest : public ::testing::Test {
 protected:
     SceneManagerTest() {
@@ -86,6 +108,7 @@ protected:
         eng::RegisterUiComponents(r);
         r.Register<LoadWatcher>("LoadWatcher");
         r.Register<Arrival>("Arrival");
+        r.Register<LoadOnStart>("LoadOnStart");
         Trace().clear();
         root = std::filesystem::temp_directory_path() / ("gw-loading-" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
@@ -99,7 +122,8 @@ protected:
         std::filesystem::create_directories((root / rel).parent_path());
         std::ofstream(root / rel) << text;
     }
-    std::unique_ptr<eng::Engine> Start(const std::string& projectObjects) {
+    // Builds the project context, loads the boot scene and, unless told not to, runs its first frame.
+    std::unique_ptr<eng::Engine> Start(const std::string& projectObjects, bool firstFrame = true) {
         Write("project.json", R"({"objects": [{"name": "Loader", "components": [{"type": "SceneManager"}]}, )" +
                                   projectObjects + "]}");
         eng::EngineOptions o;
@@ -108,7 +132,7 @@ protected:
         auto e = std::make_unique<eng::Engine>(o);
         EXPECT_TRUE(e->LoadScene(0));
         driver = std::make_unique<eng::HeadlessDriver>(*e);
-        driver->Step();
+        if (firstFrame) driver->Step();
         Trace().clear();
         return e;
     }
@@ -161,6 +185,57 @@ TEST_F(SceneManagerTest, LoadingScreenCoversTheSwitchAndClearsOneSecondAfterTheE
     driver->RunFrames(59);
     EXPECT_FLOAT_EQ(cover->color().a, 0.0f) << ::testing::PrintToString(Trace());
     EXPECT_TRUE(Trace().back().find(":end") != std::string::npos) << "the watcher's end comes after the screen's fade";
+}
+
+// The cover takes every pointer hit from the moment a load begins until it has faded out, and
+// none before or after; its content follows its alpha and never takes hits itself.
+TEST_F(SceneManagerTest, LoadingScreenTakesPointerHitsOnlyWhileItShows) {
+    auto e = Start(std::string(kLoadingCanvas) + R"(, {"name": "Watch", "components": [{"type": "LoadWatcher"}]})");
+    auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
+    auto* content = e->world().Find("Screen/Content")->GetComponent<eng::CanvasGroup>();
+    auto* bar = e->world().Find("Screen/Content/Bar")->GetComponent<eng::Image>();
+    const eng::Vector2 middle{540, 960};
+    auto hits = [&] {
+        const auto all = eng::EventSystem::RaycastAll(middle);
+        for (const auto& h : all) EXPECT_EQ(h.graphic, cover) << "only the cover takes hits";
+        return !all.empty();
+    };
+    EXPECT_FALSE(hits()) << "a clear cover lets touches through";
+
+    Manager(*e).LoadSceneAsync(1);
+    EXPECT_EQ(cover->color().a, 0.0f);
+    EXPECT_TRUE(hits()) << "from the start of the fade in";
+    EXPECT_EQ(bar->fillAmount(), 0.0f);
+    std::vector<float> fills;
+    bool ended = false;
+    int frames = 0;
+    for (; frames < 300; ++frames) {
+        driver->Step();
+        EXPECT_FLOAT_EQ(content->alpha(), cover->color().a) << "frame " << frames;
+        if (fills.empty() || fills.back() != bar->fillAmount()) fills.push_back(bar->fillAmount());
+        ended = ended || (!Trace().empty() && Trace().back().ends_with(":end"));
+        if (!hits()) break;
+    }
+    EXPECT_TRUE(ended) << "hits pass again only once the load has ended";
+    EXPECT_EQ(cover->color().a, 0.0f) << "and the cover has faded out, frame " << frames;
+    EXPECT_GT(frames, 110) << "two fades of a second";
+    EXPECT_EQ(fills, (std::vector<float>{0.0f, 0.3f, 0.6f, 1.0f})) << "the bar follows the load's progress";
+}
+
+// At the game's start there is nothing to fade from: a load the boot scene asks for shows the cover
+// and its content from the first frame.
+TEST_F(SceneManagerTest, LoadingScreenShowsAtOnceForALoadBeforeTheFirstFrame) {
+    Write("scenes/boot.json", R"({"objects": [{"name": "Boot", "components": [{"type": "LoadOnStart", "target": 2}]}]})");
+    auto e = Start(kLoadingCanvas, false);
+    auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
+    auto* content = e->world().Find("Screen/Content")->GetComponent<eng::CanvasGroup>();
+    driver->Step();
+    EXPECT_EQ(cover->color().a, 1.0f);
+    EXPECT_EQ(content->alpha(), 1.0f);
+    ASSERT_TRUE(driver->RunUntil([&] { return e->world().activeScene().buildIndex() == 2; }, 200));
+    EXPECT_EQ(cover->color().a, 1.0f) << "opaque until the new scene is in";
+    EXPECT_GT(e->world().time().frameCount, 60) << "the begin phase still lasts its second";
+    ASSERT_TRUE(driver->RunUntil([&] { return cover->color().a == 0.0f; }, 100));
 }
 
 TEST_F(SceneManagerTest, ProjectContextSurvivesSeveralLoads) {
