@@ -209,6 +209,18 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     EXPECT_EQ(copy->transform().position(), Vector3(1, 0, 0));
 }
 
+// An instance may clear a reference its template sets: null wins over the template's path.
+TEST_F(EngineTest, AnInstanceClearsATemplateReferenceWithNull) {
+    assets.Write("templates/pair.json", R"({"name": "Pair",
+        "components": [{"type": "Holder", "tracer": "Inner", "where": "."}],
+        "children": [{"name": "Inner", "components": [{"type": "Tracer", "label": "I", "traceUpdate": false}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"template": "pair", "name": "P", "set": {"Holder.tracer": null}}]})"));
+    auto* h = e->world().Find("P")->GetComponent<Holder>();
+    EXPECT_FALSE(h->tracer);
+    EXPECT_EQ(h->where.get(), &e->world().Find("P")->transform()) << "the other reference stays";
+}
+
 TEST_F(EngineTest, ComponentKeysNeverFeedFieldsOfTheSameName) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "A", "components": [{"type": "Kind", "enabled": false}]}]})"));
