@@ -187,4 +187,36 @@ TEST(PlayerContacts, TheColliderFollowsTheBodyWidth) {
     EXPECT_NEAR(collider.localScale().z, 90 * 0.9f, 1e-3f);
 }
 
+// The subject query sweeps a box from halfway along the given distance to its end, on the subject
+// layer only, and answers the distance from its start point to the hit.
+TEST(PlayerFindSub, SweepsFromHalfwayForSubjects) {
+    TestLevel t;
+    t.Load();
+    Runner::PL_FindSub& find = *t.player().pl_FindSub;
+    EXPECT_EQ(find.Mask_Subject, 1 << 6);
+    struct Case {
+        float scale, oldDistance;
+        const char* hit; // null: none
+        float distance;
+    };
+    const Case cases[] = {
+        {1, 20, nullptr, 0},   // z 10 to 20 on the centre line: nothing
+        {1, 5, nullptr, 0},    // z 2.5 to 5: the can at z 6 lies beyond
+        {1, 11, "Can1", 5.93f}, // z 5.5 to 11: the can's near face
+        {4, 20, "Can2", 9.07f}, // a box two units deep at z 10 already overlaps the can at z 9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " distance " << c.oldDistance);
+        float d = -1;
+        const bool hit = find.Find_Subject({0, 0.1f, 0}, {0, 0, 1}, c.scale, c.oldDistance, d);
+        EXPECT_EQ(hit, c.hit != nullptr);
+        if (!c.hit) {
+            EXPECT_EQ(d, 0);
+            continue;
+        }
+        EXPECT_NEAR(d, c.distance, 0.05f);
+        EXPECT_EQ(find.hitInfo.collider->gameObject().name(), c.hit);
+    }
+}
+
 } // namespace
