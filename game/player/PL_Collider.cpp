@@ -125,8 +125,9 @@ void PL_Ememy::Player_vs_enemy(eng::GameObject& G) {
     _rigidbody->AddTorque({tx, ty, tz}, eng::ForceMode::Acceleration);
     effectManager->Show(Groundwork::TypeEffect::KaPow, pl_Main->pl_Mesh->PointForward->position());
     // Real time: a slowed-down game still ends two seconds after the throw.
+    // Targeted at the flow, so a scene unloaded in the meantime takes the call with it.
     GameManager* flow = gameManager;
-    eng::Tweens::DelayedCall(kLostDelay, [flow] { flow->Lost(); }, true);
+    eng::Tweens::DelayedCall(kLostDelay, [flow] { flow->Lost(); }, true).SetTarget(flow);
 }
 
 void PL_Ememy::CheckScene(const eng::Scene&, std::vector<std::string>& problems) const {

@@ -110,6 +110,19 @@ TEST(PlayerEnemiesFinish, TheFinishDuringTheTwoSecondsWins) {
     EXPECT_EQ(lines[1]["levelComplete"], true);
 }
 
+// A level left during the two seconds (a retry button loads a scene) takes the pending loss with it.
+TEST(PlayerEnemiesFinish, ALevelLeftDuringTheTwoSecondsForgetsTheLoss) {
+    TestLevel t;
+    t.Load(FourEnemies);
+    t.StartRun();
+    ASSERT_TRUE(t.RunUntil([&] { return t.player().doStatus == DoStatus::fall; }, 600));
+    t.Release();
+    ASSERT_TRUE(t.TryLoad()) << t.error;
+    t.Step(150);
+    EXPECT_EQ(t.flow().statusGame, Status::beginScena) << "the new level waits for its first touch";
+    EXPECT_EQ(t.files.saves, 0);
+}
+
 // Eating: the hop, the growth by plusSize, the vibration; with isFixSizePlayer_SET (key Z) the size
 // stays but the hop happens. "Subject_left" only knocks a subject aside.
 TEST(PlayerContacts, EatingGrowsUnlessTheSizeIsFixedWhichKeyZToggles) {
