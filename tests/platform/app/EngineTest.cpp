@@ -97,6 +97,31 @@ TEST_F(EngineTest, DelayedDestroyFollowsScaledTime) {
     EXPECT_FALSE(a);
 }
 
+// Long sessions: time is summed in double precision, so it does not drift from frames * frame time
+// (in float it read 499.92 s after 30,000 frames of 1/60 s).
+TEST_F(EngineTest, TimeDoesNotDriftOverLongSessions) {
+    struct Case {
+        float frameTime;
+        int frames;
+        float scale;
+        float unscaled; // expected seconds
+        float scaled;
+    };
+    const Case cases[] = {{1.0f / 60, 30000, 1.0f, 500.0f, 500.0f},
+                          {1.0f / 30, 36000, 0.5f, 1200.0f, 600.0f}};
+    for (const Case& c : cases) {
+        auto e = MakeEngine();
+        Time::SetTimeScale(c.scale);
+        HeadlessDriver d(*e, c.frameTime);
+        d.RunFrames(c.frames);
+        SCOPED_TRACE(c.frames);
+        // A float near 1,000 s has steps of 6e-5 s.
+        EXPECT_NEAR(Time::unscaledTime(), c.unscaled, 2e-4f);
+        EXPECT_NEAR(Time::time(), c.scaled, 2e-4f);
+        EXPECT_NEAR(Time::fixedTime(), c.scaled, Time::fixedDeltaTime() + 1e-4f);
+    }
+}
+
 TEST_F(EngineTest, ReparentingKeepsWorldOrLocalValues) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [
@@ -330,6 +355,52 @@ TEST_F(EngineTest, AsyncLoadReportsProgressOverFramesAndProjectObjectsSurvive) {
     EXPECT_FALSE(e->LoadScene("../two"));
     EXPECT_EQ(log.lines().size(), 2u);
     EXPECT_NE(e->world().Find("Two"), nullptr);
+}
+
+// Failed loads over frames, refused requests and reported failures reach the hooks once each, at the
+// point of the frame where scenes switch, so a hook may put a scene of its own in play.
+TEST_F(EngineTest, SceneLoadFailuresReachTheHooksWhereAHookMayLoadAScene) {
+    assets.Write("build.json", R"({"scenes": ["one", "broken", "gone"]})");
+    assets.Write("scenes/one.json", R"({"objects": [{"name": "One"}]})");
+    assets.Write("scenes/broken.json",
+                 R"({"objects": [{"name": "B", "components": [{"type": "Tracer", "lable": "x"}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(e->LoadScene(0));
+    std::vector<std::string> failures;
+    e->sceneLoadFailedHooks.push_back([&](const std::string& message) {
+        failures.push_back(message);
+        std::string err;
+        const json shown = json::parse(R"({"objects": [{"name": "Shown"}]})");
+        ASSERT_TRUE(e->LoadSceneDocument(shown, "shown.json", "shown", &err)) << err;
+    });
+    HeadlessDriver d(*e);
+    LogCapture log;
+    struct Case {
+        std::function<void()> request;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {[&] { e->LoadSceneAsync("broken"); }, {"scenes/broken.json", "'B'", "Tracer.lable"}},
+        {[&] { e->LoadSceneAsync("gone"); }, {"scenes/gone.json"}},
+        {[&] { e->LoadSceneAsync(9); }, {"index 9"}},
+        {[&] { e->ReportSceneLoadFailure("no level"); }, {"no level"}},
+    };
+    for (const Case& c : cases) {
+        failures.clear();
+        ASSERT_TRUE(e->LoadScene(0));
+        c.request();
+        EXPECT_TRUE(failures.empty()) << "delivered within a frame, not at the request";
+        d.RunFrames(4);
+        ASSERT_EQ(failures.size(), 1u) << c.says[0];
+        for (const std::string& s : c.says) EXPECT_NE(failures[0].find(s), std::string::npos) << failures[0];
+        EXPECT_NE(e->world().Find("Shown"), nullptr) << failures[0];
+        EXPECT_EQ(e->world().Find("One"), nullptr);
+    }
+    EXPECT_TRUE(log.lines().empty()) << "the hooks took every message";
+    // With no hook, a failure is logged at once.
+    e->sceneLoadFailedHooks.clear();
+    e->ReportSceneLoadFailure("no level");
+    EXPECT_TRUE(log.Contains("no level"));
 }
 
 } // namespace
