@@ -7,6 +7,7 @@
 #include "framework/loading/SceneManager.h"
 #include "framework/pools/PoolsComponents.h"
 #include "game/flow/SceneBegin_C.h"
+#include "game/level/LevelComponents.h"
 #include "game/player/PL_Main.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -26,5 +27,6 @@ void RegisterAllComponents() {
     eng::RegisterPhysicsComponents(r);
     Runner::RegisterFlowComponents(r);
     Runner::RegisterPlayerComponents(r);
+    Runner::RegisterLevelComponents(r);
     RegisterDemoComponents(r);
 }
