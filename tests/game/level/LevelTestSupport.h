@@ -17,7 +17,9 @@
 #include "game/player/PL_Mesh.h"
 #include "game/player/PL_MeshMorf.h"
 #include "platform/app/Headless.h"
+#include "platform/math/Random.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiComponents.h"
@@ -171,6 +173,12 @@ protected:
         o.loadProjectContext = false;
         engine = std::make_unique<eng::Engine>(o);
         driver = std::make_unique<eng::HeadlessDriver>(*engine);
+        physics = std::make_unique<eng::PhysicsWorld>(*engine);
+        eng::Random::Shared().Seed(7);
+    }
+    ~LevelTest() override {
+        engine->world().DestroyEverything();
+        physics.reset();
     }
 
     // Loads the services, the player and extra objects, and runs one frame so every start ran.
@@ -209,6 +217,7 @@ protected:
 
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::HeadlessDriver> driver;
+    std::unique_ptr<eng::PhysicsWorld> physics;
 };
 
 } // namespace leveltest
