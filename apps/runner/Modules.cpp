@@ -9,6 +9,7 @@
 #include "game/flow/SceneBegin_C.h"
 #include "game/level/LevelComponents.h"
 #include "game/player/PL_Main.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiComponents.h"
@@ -25,6 +26,7 @@ void RegisterAllComponents() {
     eng::RegisterUiComponents(r);
     eng::RegisterRenderComponents(r);
     eng::RegisterPhysicsComponents(r);
+    eng::RegisterAnimComponents(r);
     Runner::RegisterFlowComponents(r);
     Runner::RegisterPlayerComponents(r);
     Runner::RegisterLevelComponents(r);

@@ -5,8 +5,12 @@
 #include "framework/pools/AbstractEffect.h"
 #include "framework/pools/AbstractText.h"
 #include "game/flow/GameManager.h"
+#include "game/level/ObjSubject.h"
+#include "game/level/Subject.h"
+#include "game/level/ZoneBasic.h"
 #include "game/player/PL_Main.h"
 #include "game/player/PL_Mesh.h"
+#include "game/player/PL_MeshJump.h"
 #include "game/player/PL_MeshMorf.h"
 #include "platform/io/SceneFile.h"
 #include "platform/physics/Physics.h"
@@ -37,10 +41,31 @@ void PL_Collider::OnEnable() {
 }
 
 void PL_Collider::OnTriggerEnter(eng::Collider& other) {
+    // Handled whatever the game or run status is: the flow's transitions guard themselves.
     eng::GameObject& G = other.gameObject();
-    if (G.CompareTag("Enemy") || G.CompareTag("Subject_right")) {
+    if (G.CompareTag(kTagS[0])) { // "Subject"
+        Subject* subject = G.GetComponent<Subject>();
+        if (!subject || !subject->isMeCanEat) return;
+        if (!subject->Del(true)) return;
+        pl_Main->pl_MeshJump->GoJumpDvig(subject->scaleSize, subject->koff_pawerJump);
+        if (!pl_Main->isFixSizePlayer_SET) pl_Main->AddSize(subject->plusSize);
+        vibroManager->Vibro(eng::HapticTypes::RigidImpact);
+    } else if (G.CompareTag(kTagS[1]) || G.CompareTag(kTagS[2])) { // "Enemy", "Subject_right"
         pl_Main->pl_Ememy->Player_vs_enemy(G);
-    } else if (G.CompareTag("Finish")) {
+    } else if (G.CompareTag(kTagS[3])) { // "Subject_left"
+        if (Subject* subject = G.GetComponent<Subject>()) subject->Del(false);
+    } else if (G.CompareTag(kTagS[4])) { // "ObjSubject"
+        ObjSubject* obj = G.GetComponent<ObjSubject>();
+        if (obj && obj->Del()) return;
+        pl_Main->pl_Ememy->Player_vs_enemy(G);
+    } else if (G.CompareTag(kTagS[5])) { // "ZoneBasic"
+        ZoneBasic* zone = G.GetComponent<ZoneBasic>();
+        if (!zone) return;
+        pl_Main->pl_MeshJump->GoJumpDvig(0, 1);
+        const int32_t count = SizeInTenths(pl_Main->sizePlayer);
+        pl_Main->AddSize(static_cast<float>(zone->Player_to_zona(count)) / 10.0f);
+        vibroManager->Vibro(eng::HapticTypes::SoftImpact);
+    } else if (G.CompareTag(kTagS[6])) { // "Finish"
         gameManager->Win();
         pl_Main->Change_DoStatus(PL_Main::DoStatus::win);
         vibroManager->Vibro(eng::HapticTypes::Success);

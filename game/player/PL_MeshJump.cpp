@@ -1,6 +1,7 @@
 #include "game/player/PL_MeshJump.h"
 
 #include "framework/core/Matt.h"
+#include "game/level/ChalkManager.h"
 #include "game/player/PL_Main.h"
 #include "game/player/PL_Mesh.h"
 #include "game/player/PL_MeshMorf.h"
@@ -32,6 +33,7 @@ void PL_MeshJump::Inject(eng::Injector& in) {
     in(sceneState);
     in(pl_Main);
     in(pl_Mesh);
+    in(chalkManager);
 }
 
 void PL_MeshJump::OnEnable() {
@@ -69,7 +71,8 @@ void PL_MeshJump::GoJumpDvig(float scaleSizeSubject, float koff_pawerJump) {
 }
 
 void PL_MeshJump::Landing() {
-    (void)chalkManager;
+    chalkManager->Set_sledShini(pl_Main->transform().position(), pl_Main->sizePlayer, pl_Main->pl_MeshMorf->ScaleX,
+                                pl_Mesh->transform().rotation());
 }
 
 void PL_MeshJump::Do(float) {}

@@ -1,7 +1,9 @@
 #include "platform/app/Engine.h"
 
+#include "platform/anim/AnimAssets.h"
 #include "platform/io/SceneFile.h"
 #include "platform/scene/SceneCheck.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 
 #include <cstdlib>
@@ -40,6 +42,11 @@ Engine::Engine(EngineOptions options)
     dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
+    // Modules below the engine learn its folders here; the previous ones come back when it ends.
+    previousAnimRoot_ = AnimAssets::Root();
+    previousAnalyticsFolder_ = Analytics::Folder();
+    AnimAssets::SetRoot(options_.assetsDir);
+    Analytics::SetFolder(dataDir_);
 
     // Objects leaving play take their tweens and routines with them.
     world_.onDestroyed.push_back([this](Object& o) {
@@ -74,7 +81,11 @@ void Engine::Shutdown() {
     routines_.StopAll();
     tweens_.KillAll(false);
     if (TweenManager::CurrentOrNull() == &tweens_) TweenManager::SetCurrent(previous_ ? &previous_->tweens_ : nullptr);
-    if (g_engine == this) g_engine = previous_;
+    if (g_engine == this) {
+        g_engine = previous_;
+        AnimAssets::SetRoot(previousAnimRoot_);
+        Analytics::SetFolder(previousAnalyticsFolder_);
+    }
     if (IEngineHost::TryCurrent() == this) IEngineHost::SetCurrent(previous_);
     Input::SetCurrent(previous_ ? &previous_->input_ : nullptr);
 }
