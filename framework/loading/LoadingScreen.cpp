@@ -67,8 +67,11 @@ eng::Task LoadingScreen::Fade(float alpha) {
         done.SetResult();
         return done.GetTask();
     }
+    // One fade at a time on the image; the one cut short completes its task through OnKill.
+    eng::DOKill(image);
+    // Unscaled time: a load must also finish while the game is paused (time scale 0).
     // OnKill also fires on completion, so the loader never waits for a fade that was cut short.
-    eng::DOFade(image, alpha, kFadeSeconds).OnKill([done]() mutable { done.SetResult(); });
+    eng::DOFade(image, alpha, kFadeSeconds).SetUpdate(true).OnKill([done]() mutable { done.SetResult(); });
     return done.GetTask();
 }
 

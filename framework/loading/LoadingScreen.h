@@ -1,5 +1,6 @@
 #pragma once
-// Fades a full-screen image in before a scene switch and out after it, one second each way.
+// Fades a full-screen image in before a scene switch and out after it, one second each way
+// of unscaled time.
 // While the cover shows (fading in, opaque, fading out) it takes every pointer hit, so nothing
 // behind it can be clicked; once it is clear it lets every hit through. Optional content (a
 // title, a progress bar) fades with it, and the bar follows the load's progress.
@@ -35,7 +36,8 @@ public:
     eng::Task Handle(Event<IOnEndSceneLoad>) override;
 
 private:
-    // Tweens the image's alpha and completes the task when the tween ends (or is killed).
+    // Tweens the image's alpha on unscaled time, killing its running fade, and completes the task
+    // when the tween ends (or is killed).
     eng::Task Fade(float alpha);
     // The content and the image's pointer blocking follow the image's alpha.
     void Sync();

@@ -28,7 +28,19 @@ std::vector<std::string>& Trace() {
 
 std::string At(const std::string& what) { return std::to_string(eng::Time::frameCount()) + ":" + what; }
 
-// Watches every event of the loader; its begin task completes `beginFrames` frames after Do.
+// A task that completes `frames` frames from now (at once for 0).
+eng::Task After(int frames) {
+    eng::TaskSource done;
+    if (frames == 0) {
+        done.SetResult();
+    } else {
+        eng::Tweens::DelayedCall(frames / 60.0f - 1e-4f, [done]() mutable { done.SetResult(); });
+    }
+    return done.GetTask();
+}
+
+// Watches every event of the loader; its begin and end tasks complete `beginFrames` and `endFrames`
+// frames after Do. With a tag, its begin and end lines name it.
 class LoadWatcher : public AbstractBehaviour,
                     public Observes<IOnBeginSceneLoad>,
                     public Observes<IOnCurrentSceneUnload>,
@@ -36,9 +48,13 @@ class LoadWatcher : public AbstractBehaviour,
                     public Observes<IOnEndSceneLoad> {
 public:
     int beginFrames = 0;
+    int endFrames = 0;
+    std::string tag;
     eng::Ref<eng::Image> image; // its alpha is noted at the unload notice
     void Fields(eng::FieldVisitor& f) override {
         f("beginFrames", beginFrames);
+        f("endFrames", endFrames);
+        f("tag", tag);
         f("image", image);
     }
     void Inject(eng::Injector& in) override { in(manager); }
@@ -50,14 +66,8 @@ public:
         Observe<IOnEndSceneLoad>(manager->OnEndSceneLoad());
     }
     eng::Task Handle(Event<IOnBeginSceneLoad>) override {
-        Trace().push_back(At("begin"));
-        eng::TaskSource done;
-        if (beginFrames == 0) {
-            done.SetResult();
-        } else {
-            eng::Tweens::DelayedCall(beginFrames / 60.0f - 1e-4f, [done]() mutable { done.SetResult(); });
-        }
-        return done.GetTask();
+        Trace().push_back(At(Tagged("begin")));
+        return After(beginFrames);
     }
     void Handle(Event<IOnCurrentSceneUnload>) override {
         Trace().push_back(At(image ? "unload alpha=" + std::to_string(image->color().a).substr(0, 3) : "unload"));
@@ -66,11 +76,12 @@ public:
         Trace().push_back(At("progress " + std::to_string(progress).substr(0, 3)));
     }
     eng::Task Handle(Event<IOnEndSceneLoad>) override {
-        Trace().push_back(At("end"));
-        return eng::Task::Completed();
+        Trace().push_back(At(Tagged("end")));
+        return After(endFrames);
     }
 
 private:
+    std::string Tagged(const std::string& event) const { return tag.empty() ? event : event + " " + tag; }
     ISceneManager* manager = nullptr;
 };
 
@@ -238,6 +249,41 @@ TEST_F(SceneManagerTest, LoadingScreenShowsAtOnceForALoadBeforeTheFirstFrame) {
     ASSERT_TRUE(driver->RunUntil([&] { return cover->color().a == 0.0f; }, 100));
 }
 
+// A paused game (time scale 0) still loads: the screen fades on unscaled time.
+TEST_F(SceneManagerTest, LoadingScreenFadesWhileTheGameIsPaused) {
+    auto e = Start(R"({"name": "Screen", "children": [{"name": "Cover", "components": [{"type": "Image", "color": [0, 0, 0, 0]}]}],
+                       "components": [{"type": "LoadingScreen", "image": "Screen/Cover"}]},
+                      {"name": "Watch", "components": [{"type": "LoadWatcher"}]})");
+    auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
+    eng::Time::SetTimeScale(0);
+    Manager(*e).LoadSceneAsync(2);
+    auto ended = [] { return !Trace().empty() && Trace().back().find(":end") != std::string::npos; };
+    ASSERT_TRUE(driver->RunUntil(ended, 300)) << ::testing::PrintToString(Trace());
+    EXPECT_EQ(e->world().activeScene().name(), "two");
+    EXPECT_FLOAT_EQ(cover->color().a, 0.0f);
+    EXPECT_FLOAT_EQ(eng::Time::timeScale(), 0.0f);
+}
+
+// A new fade on the image replaces the running one, whose task completes at once.
+TEST_F(SceneManagerTest, LoadingScreenNewFadeKillsTheRunningOne) {
+    auto e = Start(R"({"name": "Screen", "children": [{"name": "Cover", "components": [{"type": "Image", "color": [0, 0, 0, 0]}]}],
+                       "components": [{"type": "LoadingScreen", "image": "Screen/Cover"}]})");
+    auto* screen = e->world().Find("Screen")->GetComponent<LoadingScreen>();
+    auto* cover = e->world().Find("Screen/Cover")->GetComponent<eng::Image>();
+    const eng::Task in =
+        static_cast<Observes<IOnBeginSceneLoad>*>(screen)->Handle(Event<IOnBeginSceneLoad>{});
+    driver->RunFrames(30);
+    EXPECT_FALSE(in.IsCompleted());
+    const float halfway = cover->color().a;
+    const eng::Task out = static_cast<Observes<IOnEndSceneLoad>*>(screen)->Handle(Event<IOnEndSceneLoad>{});
+    EXPECT_TRUE(in.IsCompleted()) << "the fade in was killed";
+    driver->RunFrames(1);
+    EXPECT_LT(cover->color().a, halfway) << "only the fade out moves the image";
+    driver->RunFrames(60);
+    EXPECT_TRUE(out.IsCompleted());
+    EXPECT_FLOAT_EQ(cover->color().a, 0.0f);
+}
+
 TEST_F(SceneManagerTest, ProjectContextSurvivesSeveralLoads) {
     auto e = Start(R"({"name": "Watch", "components": [{"type": "LoadWatcher"}]})");
     eng::Ref<SceneManager> manager = e->world().Find("Loader")->GetComponent<SceneManager>();
@@ -276,5 +322,76 @@ TEST_F(SceneManagerTest, ButtonsLoadByNameAndByIndex) {
     driver->RunFrames(5);
     EXPECT_EQ(e->world().activeScene().name(), "one");
 }
+
+// A second load while one runs (a double tap on a load button, a load from a fade's callback) is
+// ignored: the first load wins, with one pass of each event.
+TEST_F(SceneManagerTest, LoadWhileALoadRunsIsIgnored) {
+    auto e = Start(R"({"name": "Watch", "components": [{"type": "LoadWatcher", "beginFrames": 3, "endFrames": 3}]},
+                      {"name": "Tap", "components": [{"type": "Button"}, {"type": "SceneLoadButton_int", "n_SceneName": 1}]})");
+    auto* button = e->world().Find("Tap")->GetComponent<eng::Button>();
+    button->Click();
+    button->Click(); // the double tap, in the same frame
+    driver->RunFrames(2);
+    Manager(*e).LoadSceneAsync("two"); // during the begin wait
+    auto count = [](const std::string& what) {
+        return std::count_if(Trace().begin(), Trace().end(),
+                             [&](const std::string& s) { return s.find(what) != std::string::npos; });
+    };
+    ASSERT_TRUE(driver->RunUntil([&] { return count(":end") == 1; }, 100));
+    Manager(*e).LoadSceneAsync(2); // during the end wait
+    driver->RunFrames(20);
+    EXPECT_EQ(count(":begin"), 1) << ::testing::PrintToString(Trace());
+    EXPECT_EQ(count(":unload"), 1);
+    EXPECT_EQ(count(":end"), 1);
+    EXPECT_EQ(e->world().activeScene().name(), "one");
+
+    // Once the load is over, the next one runs.
+    Manager(*e).LoadSceneAsync("two");
+    driver->RunFrames(20);
+    EXPECT_EQ(count(":end"), 2);
+    EXPECT_EQ(e->world().activeScene().name(), "two");
+}
+
+// The begin and end phases wait for one observer's task after another, over frames. An observer
+// destroyed or disabled while an earlier one's task runs is not called (it used to be called after
+// it was freed).
+struct LeaveCase {
+    const char* name;
+    const char* phase; // the event whose wait the second observer leaves during
+    bool destroy;      // destroyed, or only disabled
+};
+
+class SceneManagerLeaveTest : public SceneManagerTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(SceneManagerLeaveTest, ObserverThatLeavesBeforeItsTurnIsSkipped) {
+    const LeaveCase& c = GetParam();
+    auto e = Start(R"({"name": "A", "components": [{"type": "LoadWatcher", "tag": "A", "beginFrames": 4, "endFrames": 4}]},
+                      {"name": "B", "components": [{"type": "LoadWatcher", "tag": "B"}]})");
+    Manager(*e).LoadSceneAsync(1);
+    const std::string first = std::string(c.phase) + " A";
+    auto seen = [](const std::string& what) {
+        return std::any_of(Trace().begin(), Trace().end(),
+                           [&](const std::string& s) { return s.find(what) != std::string::npos; });
+    };
+    ASSERT_TRUE(driver->RunUntil([&] { return seen(first); }, 100));
+    driver->RunFrames(1);
+    eng::GameObject* b = e->world().Find("B");
+    ASSERT_NE(b, nullptr);
+    if (c.destroy)
+        e->Destroy(b);
+    else
+        b->GetComponent<LoadWatcher>()->SetEnabled(false);
+    driver->RunFrames(30);
+    EXPECT_FALSE(seen(std::string(c.phase) + " B")) << ::testing::PrintToString(Trace());
+    EXPECT_TRUE(seen("end A")) << "the load goes on to its end";
+    EXPECT_EQ(e->world().activeScene().name(), "one");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SceneManagerLeaveTest,
+                         ::testing::Values(LeaveCase{"destroyed_during_begin", "begin", true},
+                                           LeaveCase{"disabled_during_begin", "begin", false},
+                                           LeaveCase{"destroyed_during_end", "end", true},
+                                           LeaveCase{"disabled_during_end", "end", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
