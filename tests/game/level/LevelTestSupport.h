@@ -16,6 +16,7 @@
 #include "game/player/PL_Main.h"
 #include "game/player/PL_Mesh.h"
 #include "game/player/PL_MeshMorf.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/app/Headless.h"
 #include "platform/math/Random.h"
 #include "platform/physics/Physics.h"
@@ -159,6 +160,7 @@ protected:
         eng::RegisterRenderComponents(r);
         eng::RegisterUiComponents(r);
         eng::RegisterPhysicsComponents(r);
+        eng::RegisterAnimComponents(r);
         Groundwork::RegisterStatesComponents(r);
         Groundwork::RegisterPoolsComponents(r);
         RegisterLevelComponents(r);

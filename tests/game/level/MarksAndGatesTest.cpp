@@ -5,8 +5,11 @@
 #include "game/level/SubjectWhite.h"
 #include "game/level/ZoneBasic.h"
 #include "game/player/PL_Collider.h"
+#include "platform/anim/Spline.h"
 #include "platform/render/Effects.h"
 #include "platform/ui/TextLabel.h"
+
+#include <algorithm>
 
 namespace leveltest {
 namespace {
@@ -196,6 +199,38 @@ TEST_F(RampTest, SceneryIsGreyedUnlessTheLevelSaysNotWhite) {
                 EXPECT_EQ(spec, eng::Color(0.3f, 0.3f, 0.3f, 1)) << part;
         }
     }
+}
+
+} // namespace
+} // namespace leveltest
+
+namespace leveltest {
+namespace {
+
+class MoverCarTest : public LevelTest {};
+
+TEST_F(MoverCarTest, MovingCarsStartAtRandomPointsOfTheirPaths) {
+    json objects = json::array();
+    objects.push_back({{"name", "Path"},
+                       {"components", {{{"type", "SplinePath"}, {"points", {{0, 0, 0}, {0, 0, 100}}}}}}});
+    for (int i = 0; i < 6; ++i)
+        objects.push_back({{"name", "Car" + std::to_string(i)},
+                           {"components", {{{"type", "SplineFollower"}, {"path", "Path"}, {"speed", 0}, {"loop", "once"}},
+                                           {{"type", "MoverCar"}}}}});
+    // Without a follower a car stays where it stands.
+    objects.push_back({{"name", "Parked"}, {"pos", {5, 0, 7}}, {"components", {{{"type", "MoverCar"}}}}});
+    Load(std::move(objects));
+    std::vector<float> zs;
+    for (int i = 0; i < 6; ++i) {
+        const auto* f = Get<eng::SplineFollower>("Car" + std::to_string(i));
+        EXPECT_GE(f->startPosition, 0.0f);
+        EXPECT_LE(f->startPosition, 1.0f);
+        EXPECT_NEAR(Find("Car" + std::to_string(i))->transform().position().z, f->startPosition * 100, 0.05f);
+        zs.push_back(f->startPosition);
+    }
+    std::sort(zs.begin(), zs.end());
+    EXPECT_LT(zs.front(), zs.back()) << "not all at one point";
+    EXPECT_EQ(Find("Parked")->transform().position(), Vector3(5, 0, 7));
 }
 
 } // namespace
