@@ -72,9 +72,13 @@ inline json& GameChildren(json& doc) { return (*FindObject(doc["objects"], "Game
 
 // A plain enemy: a tagged trigger box in the blob's path.
 inline json Enemy(const std::string& name, float x, float z) {
-    return json{{"name", name}, {"tag", "Enemy"}, {"pos", {x, 0, z}},
-                {"components", json::array({json{{"type", "BoxCollider"}, {"isTrigger", true},
-                                                 {"center", {0, 0.5, 0}}, {"size", {0.4, 1, 0.2}}}})}};
+    return json{{"name", name},
+                {"tag", "Enemy"},
+                {"pos", {x, 0, z}},
+                {"components", json::array({json{{"type", "BoxCollider"},
+                                                 {"isTrigger", true},
+                                                 {"center", {0, 0.5, 0}},
+                                                 {"size", {0.4, 1, 0.2}}}})}};
 }
 
 // Save-file writes, counted at the file that every save writes first.
@@ -151,7 +155,9 @@ public:
 
     int64_t frame() const { return engine->world().time().frameCount; }
     void Step(int64_t frames = 1) { driver->RunFrames(frames); }
-    bool RunUntil(const std::function<bool()>& cond, int64_t maxFrames) { return driver->RunUntil(cond, maxFrames); }
+    bool RunUntil(const std::function<bool()>& cond, int64_t maxFrames) {
+        return driver->RunUntil(cond, maxFrames);
+    }
 
     // The pointer goes down at x (on the coming frame) and stays down; the first touch starts the run.
     void Press(float x = 650) {

@@ -3,8 +3,8 @@
 // the start and the end.
 #include "../TestLevel.h"
 
-#include "framework/states/SceneStateManager.h"
 #include "framework/input/TouchManager.h"
+#include "framework/states/SceneStateManager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,11 @@ struct SpeedCase {
 // loss, always within [0.5, 1.2].
 TEST(GameFlowSpeed, FactorAfterEachResult) {
     const SpeedCase cases[] = {
-        {"default win", 1.0f, true, 1.1f},   {"second win", 1.1f, true, 1.2f},   {"third win clamps", 1.2f, true, 1.2f},
-        {"default loss", 1.0f, false, 0.9f}, {"0.9 gains 0.1", 0.9f, true, 1.0f}, {"slow win", 0.5f, true, 0.8f},
-        {"then again", 0.8f, true, 1.1f},    {"0.85 gains 0.3", 0.85f, true, 1.15f},
-        {"loss clamps", 0.55f, false, 0.5f}, {"loss at the top", 1.2f, false, 1.1f},
+        {"default win", 1.0f, true, 1.1f},      {"second win", 1.1f, true, 1.2f},
+        {"third win clamps", 1.2f, true, 1.2f}, {"default loss", 1.0f, false, 0.9f},
+        {"0.9 gains 0.1", 0.9f, true, 1.0f},    {"slow win", 0.5f, true, 0.8f},
+        {"then again", 0.8f, true, 1.1f},       {"0.85 gains 0.3", 0.85f, true, 1.15f},
+        {"loss clamps", 0.55f, false, 0.5f},    {"loss at the top", 1.2f, false, 1.1f},
     };
     for (const auto& c : cases) {
         const float got = c.win ? GameManager::SpeedAfterWin(c.from) : GameManager::SpeedAfterLost(c.from);
@@ -37,7 +38,9 @@ TEST(GameFlowSpeed, FactorAfterEachResult) {
 }
 
 // Observers of the results, recording what they were told and what they saw.
-struct ResultSpy : Groundwork::Observes<Runner::IOnGameWin>, Groundwork::Observes<Runner::IOnGameLost>, Runner::IOnGameBegin {
+struct ResultSpy : Groundwork::Observes<Runner::IOnGameWin>,
+                   Groundwork::Observes<Runner::IOnGameLost>,
+                   Runner::IOnGameBegin {
     Runner::PL_Main* player = nullptr;
     std::vector<std::string> calls;
     bool runningAtWin = false;
@@ -59,7 +62,9 @@ struct TouchSpy : Groundwork::IOnTouchBegin {
 int32_t Saved(TestLevel& t, Groundwork::DataMainPeremen key) {
     return std::get<int32_t>(*t.store().GetDataMain(key));
 }
-float SavedSpeed(TestLevel& t) { return std::get<float>(*t.store().GetDataMain(Groundwork::DataMainPeremen::speed)); }
+float SavedSpeed(TestLevel& t) {
+    return std::get<float>(*t.store().GetDataMain(Groundwork::DataMainPeremen::speed));
+}
 
 // Until the first touch the level waits: start screen and move hint up, the blob standing.
 TEST(GameFlow, TheFirstTouchStartsTheRunEvenOnTheUiAndLaterOnesChangeNothing) {
@@ -131,7 +136,8 @@ TEST_P(GameFlowResult, LevelSevenIsReportedSavedOnceAndFinal) {
 
     t.StartRun();
     const Status end = c.win ? Status::Win : Status::Lost;
-    ASSERT_TRUE(t.RunUntil([&] { return t.flow().statusGame == end; }, 600)) << "status " << int(t.flow().statusGame);
+    ASSERT_TRUE(t.RunUntil([&] { return t.flow().statusGame == end; }, 600))
+        << "status " << int(t.flow().statusGame);
     EXPECT_EQ(spy.calls, std::vector<std::string>{std::string(c.win ? "win" : "lost") + " 7"});
     if (c.win) {
         EXPECT_TRUE(spy.runningAtWin) << "win observers run before the blob's status becomes win";
@@ -164,7 +170,8 @@ TEST_P(GameFlowResult, LevelSevenIsReportedSavedOnceAndFinal) {
     EXPECT_EQ(lines[1]["level"], "7");
 }
 
-INSTANTIATE_TEST_SUITE_P(Level7, GameFlowResult, ::testing::Values(ResultCase{"Won", true}, ResultCase{"Lost", false}),
+INSTANTIATE_TEST_SUITE_P(Level7, GameFlowResult,
+                         ::testing::Values(ResultCase{"Won", true}, ResultCase{"Lost", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A result before the run started is ignored.

@@ -178,7 +178,8 @@ TEST(PlayerHop, OnTheRunningBlob) {
             landed = true;
             EXPECT_NEAR(frames / 60.0f, 0.49f, 1.5f / 60) << "landing after the rise and the fall";
             EXPECT_NEAR(mark.position().z, t.root().position().z, 0.2f);
-            EXPECT_NEAR(mark.localScale().x, 2 * t.player().pl_MeshMorf->ScaleX * 1.6f, 1e-4f) << "size x width x 1.6";
+            EXPECT_NEAR(mark.localScale().x, 2 * t.player().pl_MeshMorf->ScaleX * 1.6f, 1e-4f)
+                << "size x width x 1.6";
             EXPECT_FLOAT_EQ(mark.localScale().y, 2);
         }
         if (jump.mySequence.IsActive()) {

@@ -20,7 +20,8 @@ using DoStatus = Runner::PL_Main::DoStatus;
 
 // Four enemies in a row at the start of the track.
 void FourEnemies(json& doc) {
-    for (int i = 0; i < 4; ++i) GameChildren(doc).push_back(Enemy("Foe" + std::to_string(i), 0, 1.5f + 0.4f * i));
+    for (int i = 0; i < 4; ++i)
+        GameChildren(doc).push_back(Enemy("Foe" + std::to_string(i), 0, 1.5f + 0.4f * i));
 }
 
 int Active(TestLevel& t, const char* name) {
@@ -79,7 +80,8 @@ TEST_P(PlayerEnemies, ThreeShieldsThenTheThrowAndTheLossTwoRealSecondsLater) {
     const eng::Vector3 bodyAt = ememy.transform().position();
     ASSERT_TRUE(t.RunUntil([&] { return t.flow().statusGame != Status::Game; }, 600));
     EXPECT_EQ(t.flow().statusGame, Status::Lost);
-    EXPECT_NEAR(static_cast<double>(t.frame() - hit), 120, 1) << "two seconds of real time at 60 frames a second";
+    EXPECT_NEAR(static_cast<double>(t.frame() - hit), 120, 1)
+        << "two seconds of real time at 60 frames a second";
     EXPECT_EQ(t.root().position(), rootAt) << "the blob stopped";
     EXPECT_GT((ememy.transform().position() - bodyAt).magnitude(), 0.01f) << "the thrown body flew";
     eng::Time::SetTimeScale(1);
@@ -131,7 +133,9 @@ TEST(PlayerContacts, EatingGrowsUnlessTheSizeIsFixedWhichKeyZToggles) {
         TestLevel t;
         t.Load();
         if (fixed) {
-            t.driver->script().KeyPress(t.frame() + 1, eng::KeyCode::Z).KeyRelease(t.frame() + 2, eng::KeyCode::Z);
+            t.driver->script()
+                .KeyPress(t.frame() + 1, eng::KeyCode::Z)
+                .KeyRelease(t.frame() + 2, eng::KeyCode::Z);
             t.Step(2);
             ASSERT_TRUE(t.player().isFixSizePlayer_SET);
         }
@@ -213,8 +217,8 @@ TEST(PlayerFindSub, SweepsFromHalfwayForSubjects) {
         float distance;
     };
     const Case cases[] = {
-        {1, 20, nullptr, 0},   // z 10 to 20 on the centre line: nothing
-        {1, 5, nullptr, 0},    // z 2.5 to 5: the can at z 6 lies beyond
+        {1, 20, nullptr, 0},    // z 10 to 20 on the centre line: nothing
+        {1, 5, nullptr, 0},     // z 2.5 to 5: the can at z 6 lies beyond
         {1, 11, "Can1", 5.93f}, // z 5.5 to 11: the can's near face
         {4, 20, "Can2", 9.07f}, // a box two units deep at z 10 already overlaps the can at z 9
     };

@@ -17,8 +17,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The blob's x before and after each frame of a drag of `pixels`, made on the frame after the
 // start, until the offset is used up.
 struct Track {
-    std::vector<float> dx;        // per frame
-    std::vector<bool> braking;    // needSmoothBraking after each frame
+    std::vector<float> dx;     // per frame
+    std::vector<bool> braking; // needSmoothBraking after each frame
     float startX = 0;
 };
 
@@ -192,7 +192,8 @@ TEST(PlayerTrack, EdgesStepAtTheMarkersAndRampsLiftTheBlob) {
         const float z = t.root().position().z;
         const float left = x.Get_X_left();
         // The edge may lag the frame's move by that frame: it is judged on the z before or after.
-        EXPECT_TRUE(left == expectedLeft(z) || left == expectedLeft(zBefore)) << "z " << z << " left " << left;
+        EXPECT_TRUE(left == expectedLeft(z) || left == expectedLeft(zBefore))
+            << "z " << z << " left " << left;
         EXPECT_EQ(x.Get_X_right(), -left);
         if (left != lastLeft) {
             EXPECT_EQ(left, expectedLeft(z)) << "a step is taken once passed";
@@ -250,15 +251,17 @@ TEST(PlayerLevelChecks, BadLevelsAreRefusedWithAClearMessage) {
         {"no right edge", dropTag("PosX_right"), {"scenes/test_level.json", "\"PosX_right\""}},
         {"blob without its R40 body",
          [](json& doc) {
-             json& player = *std::find_if(GameChildren(doc).begin(), GameChildren(doc).end(),
-                                          [](const json& o) { return o.value("template", "") == "player/blob"; });
+             json& player =
+                 *std::find_if(GameChildren(doc).begin(), GameChildren(doc).end(),
+                               [](const json& o) { return o.value("template", "") == "player/blob"; });
              player["set"]["Jump/Size/Body/Morf:PL_MeshMorf.transform_R40"] = nullptr;
          },
          {"scenes/test_level.json", "Player", "R40", "PL_MeshMorf.transform_R40"}},
         {"blob without its points",
          [](json& doc) {
-             json& player = *std::find_if(GameChildren(doc).begin(), GameChildren(doc).end(),
-                                          [](const json& o) { return o.value("template", "") == "player/blob"; });
+             json& player =
+                 *std::find_if(GameChildren(doc).begin(), GameChildren(doc).end(),
+                               [](const json& o) { return o.value("template", "") == "player/blob"; });
              player["set"]["Jump/Size/Body:PL_Mesh.PointLeft"] = nullptr;
          },
          {"scenes/test_level.json", "PL_Mesh.PointLeft"}},
