@@ -2,6 +2,7 @@
 
 #include "platform/anim/AnimAssets.h"
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 
@@ -214,6 +215,12 @@ std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, cons
         throw SceneFileError(file + ": " + e.what() +
                              (projectFileMissing_ ? " (the assets folder has no project.json, so the project context binds nothing)"
                                                   : ""));
+    }
+    const std::vector<std::string> problems = CollectSceneProblems(*scene);
+    if (!problems.empty()) {
+        std::string message = file + ": the scene cannot be played:";
+        for (const auto& p : problems) message += "\n  " + p;
+        throw SceneFileError(message);
     }
     return scene;
 }

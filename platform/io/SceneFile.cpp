@@ -54,6 +54,8 @@ struct SceneBuilder::Pending {
     ObjectId owner;
     std::string file;
     std::string field; // "T.f"
+    // An override to null: it must also win over a reference the template read earlier.
+    bool null = false;
 };
 
 namespace {
@@ -404,6 +406,11 @@ void SceneBuilder::ReadFields(Component& c, const std::string& typeName, Context
     const JsonFieldReader::OnRef onRef = [&](RefSlot& slot, const json& v, const std::string& field) {
         if (v.is_null()) {
             slot.Bind(nullptr);
+            auto p = std::make_unique<Pending>();
+            p->slot = slot.Clone();
+            p->owner = c.id();
+            p->null = true;
+            pending_.push_back(std::move(p));
             return;
         }
         auto p = std::make_unique<Pending>();
@@ -672,6 +679,10 @@ void SceneBuilder::ResolveReferences() {
     for (auto& p : pending_) {
         auto* owner = dynamic_cast<Component*>(Object::Resolve(p->owner));
         if (!owner) continue;
+        if (p->null) {
+            p->slot->Bind(nullptr);
+            continue;
+        }
         GameObject* target = nullptr;
         if (p->outside) {
             target = dynamic_cast<GameObject*>(Object::Resolve(p->outsideId));

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
 #include "platform/services/Log.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,19 @@ using namespace enginetest;
 using nlohmann::json;
 
 namespace {
+
+// Refuses a scene without an object called `needs`; the problem is scene-wide, so every instance
+// names the same one.
+class Needs : public Component, public ISceneCheck {
+public:
+    std::string needs;
+    void Fields(FieldVisitor& f) override { f("needs", needs); }
+    void CheckScene(const Scene& scene, std::vector<std::string>& problems) const override {
+        bool found = false;
+        scene.ForEachObject([&](GameObject& go) { found = found || go.name() == needs; });
+        if (!found) problems.push_back("the scene has no '" + needs + "'");
+    }
+};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -336,6 +350,37 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     EXPECT_EQ(hc->tracer.get(), copy->transform().Find("Inner")->gameObject().GetComponent<Tracer>());
     EXPECT_FLOAT_EQ(hc->speed, 2.5f);
     EXPECT_EQ(copy->transform().position(), Vector3(1, 0, 0));
+}
+
+// A component that cannot work with its scene refuses the load: one message under the file's name
+// lists each problem once, no hook of the refused scene runs, and the scene that was playing stays.
+TEST_F(EngineTest, SceneChecksRefuseTheLoadBeforeAnyHook) {
+    ComponentRegistry::Global().Register<Needs>("Needs");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Old", "components": [{"type": "Tracer", "label": "old"}]}]})"));
+    Trace().clear();
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [
+        {"name": "A", "components": [{"type": "Tracer", "label": "new"}, {"type": "Needs", "needs": "Light"}]},
+        {"name": "B", "components": [{"type": "Needs", "needs": "Light"}, {"type": "Needs", "needs": "Camera"}]}]})",
+                      &err));
+    EXPECT_EQ(err, "scenes/test.json: the scene cannot be played:\n  the scene has no 'Light'\n  the scene has no 'Camera'");
+    EXPECT_TRUE(Trace().empty()) << "no hook of the refused scene ran";
+    EXPECT_NE(e->world().Find("Old"), nullptr);
+    EXPECT_TRUE(Load(*e, R"({"objects": [{"name": "Light"}, {"name": "Camera"},
+        {"name": "A", "components": [{"type": "Needs", "needs": "Light"}]}]})"));
+}
+
+// An instance may clear a reference its template sets: null wins over the template's path.
+TEST_F(EngineTest, AnInstanceClearsATemplateReferenceWithNull) {
+    assets.Write("templates/pair.json", R"({"name": "Pair",
+        "components": [{"type": "Holder", "tracer": "Inner", "where": "."}],
+        "children": [{"name": "Inner", "components": [{"type": "Tracer", "label": "I", "traceUpdate": false}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"template": "pair", "name": "P", "set": {"Holder.tracer": null}}]})"));
+    auto* h = e->world().Find("P")->GetComponent<Holder>();
+    EXPECT_FALSE(h->tracer);
+    EXPECT_EQ(h->where.get(), &e->world().Find("P")->transform()) << "the other reference stays";
 }
 
 TEST_F(EngineTest, ComponentKeysNeverFeedFieldsOfTheSameName) {
