@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libglew-dev libbullet-dev libglm-dev nlohmann-json3-dev libfmt-dev
   libstb-dev fonts-dejavu-core libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  mono-devel xvfb xauth libgl1-mesa-dri libegl-mesa0
+  mono-devel xvfb xauth xdotool libgl1-mesa-dri libegl-mesa0
 )
 
 missing=()

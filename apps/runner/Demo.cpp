@@ -3,9 +3,13 @@
 #include "framework/states/SceneStateManager.h"
 #include "platform/app/Engine.h"
 #include "platform/io/Fields.h"
+#include "platform/services/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/tween/Shortcuts.h"
 
 #include <cstdio>
+#include <fmt/format.h>
 
 namespace {
 std::string NameOf(Groundwork::ISceneState* state) {
@@ -84,4 +88,58 @@ void DemoDirector::Handle(Groundwork::Event<Groundwork::IOnUpdateDuringPause>, f
     if (frames % reportEvery == 0) Report("paused");
 }
 
-void RegisterDemoComponents(eng::ComponentRegistry& registry) { registry.Register<DemoDirector>("DemoDirector"); }
+void TouchLog::Inject(eng::Injector& in) { in(touchManager); }
+
+void TouchLog::OnEnable() {
+    AbstractBehaviour::OnEnable();
+    if (!enabled) return;
+    Observe<Groundwork::IOnTouchBegin>(touchManager->OnTouchBegin());
+    Observe<Groundwork::IOnTouchEnd>(touchManager->OnTouchEnd());
+    Observe<Groundwork::IOnTouchBeginHorizontal>(touchManager->OnTouchBeginHorizontal());
+    Observe<Groundwork::IOnTouchEndHorizontal>(touchManager->OnTouchEndHorizontal());
+    Observe<Groundwork::IOnTouchBeginVertical>(touchManager->OnTouchBeginVertical());
+    Observe<Groundwork::IOnTouchEndVertical>(touchManager->OnTouchEndVertical());
+}
+
+void TouchLog::Handle(Groundwork::Event<Groundwork::IOnTouchBegin>, eng::Vector2 p, bool isUI) {
+    eng::Log::Info(fmt::format("touch: begin at ({:.0f}, {:.0f}) isUI={}", p.x, p.y, isUI));
+}
+void TouchLog::Handle(Groundwork::Event<Groundwork::IOnTouchEnd>, eng::Vector2 p) {
+    eng::Log::Info(fmt::format("touch: end at ({:.0f}, {:.0f})", p.x, p.y));
+}
+void TouchLog::Handle(Groundwork::Event<Groundwork::IOnTouchBeginHorizontal>, bool isToRight) {
+    eng::Log::Info(std::string("touch: horizontal drag begins, to the ") + (isToRight ? "right" : "left"));
+}
+void TouchLog::Handle(Groundwork::Event<Groundwork::IOnTouchEndHorizontal>) {
+    eng::Log::Info("touch: horizontal drag ends");
+}
+void TouchLog::Handle(Groundwork::Event<Groundwork::IOnTouchBeginVertical>, bool isToTop) {
+    eng::Log::Info(std::string("touch: vertical drag begins, ") + (isToTop ? "up" : "down"));
+}
+void TouchLog::Handle(Groundwork::Event<Groundwork::IOnTouchEndVertical>) {
+    eng::Log::Info("touch: vertical drag ends");
+}
+
+void ClickCounter::Fields(eng::FieldVisitor& f) {
+    f("label", label);
+    f("clickedColor", clickedColor);
+}
+
+void ClickCounter::Awake() {
+    auto* button = GetComponent<eng::Button>();
+    if (!button) throw eng::NullReferenceError("ClickCounter needs a Button on its object");
+    eng::Ref<ClickCounter> self = this;
+    button->onClick.AddListener([self] {
+        ClickCounter* me = self.get();
+        if (!me) return;
+        ++me->clicks;
+        if (auto* image = me->GetComponent<eng::Image>()) image->SetColor(me->clickedColor);
+        if (me->label) me->label->SetText(fmt::format("CLICKS {0}", me->clicks));
+    });
+}
+
+void RegisterDemoComponents(eng::ComponentRegistry& registry) {
+    registry.Register<DemoDirector>("DemoDirector");
+    registry.Register<TouchLog>("TouchLog");
+    registry.Register<ClickCounter>("ClickCounter");
+}

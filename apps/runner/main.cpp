@@ -1,4 +1,5 @@
 // runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
+#include "apps/runner/Demo.h"
 #include "apps/runner/Modules.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     std::string assetsDir;
     std::string screenshot;
     long long screenshotFrame = 60;
+    bool logTouches = false;
     app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
     app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
     app.add_option("--scene", scene, "start in this scene, by name or build index");
@@ -38,11 +40,15 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", screenshot, "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
     app.add_option("--screenshot-frame", screenshotFrame, "the frame --screenshot writes (default: 60)")
         ->check(CLI::Range(1LL, 1000000000LL));
+    app.add_flag("--log-touches", logTouches,
+                 "print a line per touch: where it began and whether on the UI (isUI), where it ended, drags");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
+
+    TouchLog::enabled = logTouches;
 
     eng::EngineOptions options;
     options.seed = seed;

@@ -80,6 +80,61 @@ void BM_Enumerate(benchmark::State& state) {
 }
 BENCHMARK(BM_Enumerate)->Arg(1)->Arg(10)->Arg(1000);
 
+// A checked pass, the kind a routine holds open across frames: the same walk, no allocation.
+void BM_EnumerateChecked(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    ObserverList<IOnUpdate> list;
+    std::vector<Mover> movers(count);
+    ObserverHandleManager manager;
+    SetUp(list, movers, manager);
+    for (IOnUpdate* observer : list.EnumerateChecked()) observer->Do(0.016f);
+
+    long long frames = 0;
+    const long long before = AllocationCount();
+    for (auto _ : state) {
+        for (IOnUpdate* observer : list.EnumerateChecked()) observer->Do(0.016f);
+        benchmark::ClobberMemory();
+        ++frames;
+    }
+    Report(state, frames, count, before);
+    benchmark::DoNotOptimize(movers.data());
+}
+BENCHMARK(BM_EnumerateChecked)->Arg(10)->Arg(1000);
+
+// The first observer raises the same event again, once per frame: each nesting depth has its own
+// snapshot buffer from the list's pool, so once warm this allocates nothing either.
+struct Reraiser final : IOnUpdate {
+    void Do(float timeDelta) override {
+        if (depth++ == 0) list->Dispatch(timeDelta);
+        --depth;
+    }
+    ObserverList<IOnUpdate>* list = nullptr;
+    int depth = 0;
+};
+
+void BM_NestedDispatch(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    ObserverList<IOnUpdate> list;
+    Reraiser reraiser;
+    reraiser.list = &list;
+    ObserverHandleManager manager;
+    manager.Observe(list, &reraiser);
+    std::vector<Mover> movers(count);
+    SetUp(list, movers, manager);
+    list.Dispatch(0.016f);
+
+    long long frames = 0;
+    const long long before = AllocationCount();
+    for (auto _ : state) {
+        list.Dispatch(0.016f);
+        benchmark::ClobberMemory();
+        ++frames;
+    }
+    Report(state, frames, 2 * (count + 1), before);
+    benchmark::DoNotOptimize(movers.data());
+}
+BENCHMARK(BM_NestedDispatch)->Arg(10)->Arg(1000);
+
 // A frame in which one observer leaves and comes back: O(1) each way, no allocation once the
 // handle exists.
 void BM_DispatchWithResubscribe(benchmark::State& state) {

@@ -9,6 +9,32 @@ void ObserverHandle::Dispose() {
     if (IObserverList<>* list = List) list->Remove(*this);
 }
 
+IObserverList<>::~IObserverList() {
+    // Passes still open keep their snapshot, emptied, so their next step ends them.
+    for (auto& snapshot : snapshots_) {
+        ObserverPass* pass = snapshot->pass;
+        if (!pass) continue;
+        std::fill(snapshot->observers.begin(), snapshot->observers.end(), nullptr);
+        pass->list_ = nullptr;
+        pass->orphan_ = std::move(snapshot);
+    }
+}
+
+detail::ObserverSnapshot& IObserverList<>::AddSnapshot() {
+    return *snapshots_.emplace_back(std::make_unique<detail::ObserverSnapshot>());
+}
+
+void IObserverList<>::ForgetInOpenSnapshots(const ObserverHandle& handle) noexcept {
+    for (const auto& snapshot : snapshots_) {
+        if (!snapshot->pass || !snapshot->checked) continue;
+        for (std::size_t i = 0; i < snapshot->handles.size(); ++i) {
+            if (snapshot->handles[i] != &handle) continue;
+            snapshot->observers[i] = nullptr;
+            snapshot->handles[i] = nullptr;
+        }
+    }
+}
+
 ObserverHandleManager& ObserverHandleManager::operator=(ObserverHandleManager&& other) noexcept {
     if (this != &other) {
         Clear();

@@ -1,15 +1,17 @@
 #pragma once
 // Observer lists. The source of an event owns one ObserverList of the event's IOn... interface and
-// raises the event by walking it; subscribers only Add and dispose their handle. A pass walks a
-// snapshot, so observers may subscribe and unsubscribe (themselves or others) from inside Do.
+// raises the event by walking it; subscribers only Add and dispose their handle. Each pass walks a
+// snapshot of its own, so observers may subscribe and unsubscribe (themselves or others) from inside
+// Do, and may raise the same event again from there (the nested pass walks its own snapshot).
 //
 // Observer interfaces derive virtually from IObserver:
 //     struct IOnUpdate : virtual IObserver { virtual void Do(float timeDelta) = 0; };
 // Virtual, so that a component implementing several interfaces has exactly one IObserver; the
 // untyped Add finds the interface from it with dynamic_cast.
 //
-// Observers are held as plain pointers. An observer must stay alive for the rest of a pass in which
-// it was unsubscribed (the engine defers destruction to the end of the frame, which guarantees it).
+// Observers are held as plain pointers. An observer must stay alive for the rest of an unchecked
+// pass in which it was unsubscribed (the engine defers destruction to the end of the frame, which
+// guarantees it within a frame); a pass held open across frames is a checked one, which skips it.
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <span>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Groundwork {
@@ -34,6 +37,7 @@ template <class T = void>
 class ObserverSequence;
 template <class T>
 class ObserverList;
+class ObserverPass;
 
 // The token of one subscription. Created on subscription only (never per dispatch) and shared by the
 // caller's handle variable, the list item it is registered with and the owner's manager.
@@ -57,47 +61,119 @@ public:
 // A handle variable: null until the first Add stores a new handle into it.
 using ObserverHandlePtr = std::shared_ptr<ObserverHandle>;
 
-// The sequence of one untyped pass. The snapshot is taken when iteration begins (begin()), not when
-// Enumerate is called. The walk is released at the last step, or when the sequence is destroyed
-// (the loop was left early or unwound by an exception). A sequence cannot be restarted.
-template <>
-class ObserverSequence<void> {
+namespace detail {
+// A snapshot buffer of a list's pool, in use while `pass` is set. Observers are stored as the list's
+// interface type erased to void*, so one pass serves typed and untyped walks. A checked pass also
+// notes each observer's handle, to drop the observers that unsubscribe before their turn (the handles
+// are compared, never dereferenced).
+struct ObserverSnapshot {
+    std::vector<void*> observers;
+    std::vector<const ObserverHandle*> handles;
+    ObserverPass* pass = nullptr;
+    bool checked = false;
+};
+} // namespace detail
+
+// One pass over a list: the single implementation behind Dispatch and both kinds of Enumerate.
+// Start takes a snapshot of its own from the list's pool and returns it to walk with Next; Finish
+// gives the snapshot back to the pool (at the last step, when the pass is abandoned, or on
+// unwinding). Because each pass has its own snapshot, passes of one list may nest (an observer's Do
+// raising the same event) or overlap (a routine holding a pass open across frames). The pool keeps
+// its buffers, so a steady state allocates nothing.
+//
+// A checked pass also drops every observer that unsubscribes after the pass started and before its
+// turn (a destroyed component unsubscribes in its disable hook); an unchecked pass calls the whole
+// snapshot. Use a checked pass whenever the walk may be suspended between two calls. A list
+// destroyed during a pass drops the rest of that pass.
+class ObserverPass {
 public:
+    ObserverPass(IObserverList<>& list, bool checked) noexcept : list_(&list), checked_(checked) {}
+    ObserverPass(const ObserverPass&) = delete;
+    ObserverPass& operator=(const ObserverPass&) = delete;
+    ~ObserverPass() { Finish(); }
+
+    // Takes the snapshot and returns it; it stays readable until Finish, whatever happens to the
+    // list. A pass cannot be restarted.
+    inline std::span<void* const> Start();
+    // Gives the snapshot back; later calls do nothing.
+    inline void Finish() noexcept;
+    // The list being walked; null once it was destroyed.
+    IObserverList<>* list() const noexcept { return list_; }
+
+    // One step of a walk from `at` to `end`: the next observer still in the snapshot, or null at the
+    // end. The cursor lives with the caller, so the loop keeps it in registers.
+    static void* Next(void* const*& at, void* const* end) noexcept {
+        while (at != end) {
+            if (void* observer = *at++) return observer;
+        }
+        return nullptr;
+    }
+
+private:
+    friend class IObserverList<>;
+    enum class State : uint8_t { Ready, Walking, Done };
+
+    IObserverList<>* list_;
+    detail::ObserverSnapshot* snapshot_ = nullptr;
+    // The snapshot once its list is gone (emptied): the walk can still read it.
+    std::unique_ptr<detail::ObserverSnapshot> orphan_;
+    bool checked_;
+    State state_ = State::Ready;
+};
+
+// The sequence of one pass, for a range-for. The snapshot is taken when iteration begins (begin()),
+// not when the sequence is made, and given back at the last step. T is the list's interface, or
+// void for the untyped view, which yields IObserver*. Iterating allocates nothing.
+template <class T>
+class ObserverSequence {
+public:
+    using value_type = std::conditional_t<std::is_void_v<T>, IObserver, T>*;
     struct Sentinel {};
     class Iterator {
     public:
-        using value_type = IObserver*;
+        using value_type = ObserverSequence::value_type;
         using difference_type = std::ptrdiff_t;
         Iterator() = default;
-        IObserver* operator*() const;
+        value_type operator*() const { return current_; }
         Iterator& operator++() {
-            if (++index_ == count_) sequence_->Finish();
+            Step();
             return *this;
         }
         void operator++(int) { ++*this; }
-        friend bool operator==(const Iterator& it, Sentinel) { return it.index_ == it.count_; }
+        friend bool operator==(const Iterator& it, Sentinel) { return it.current_ == nullptr; }
 
     private:
         friend class ObserverSequence;
-        Iterator(ObserverSequence* sequence, std::size_t count) : sequence_(sequence), count_(count) {}
+        Iterator(ObserverSequence* sequence, std::span<void* const> snapshot)
+            : sequence_(sequence), at_(snapshot.data()), end_(snapshot.data() + snapshot.size()) {
+            Step();
+        }
+        void Step() {
+            void* observer = ObserverPass::Next(at_, end_);
+            if (!observer) {
+                current_ = nullptr;
+                sequence_->pass_.Finish();
+            } else if constexpr (std::is_void_v<T>) {
+                current_ = IObserverList<T>::AsObserver(*sequence_->pass_.list(), observer);
+            } else {
+                current_ = static_cast<T*>(observer);
+            }
+        }
         ObserverSequence* sequence_ = nullptr;
-        std::size_t index_ = 0;
-        std::size_t count_ = 0;
+        void* const* at_ = nullptr;
+        void* const* end_ = nullptr;
+        value_type current_ = nullptr;
     };
 
-    explicit ObserverSequence(IObserverList<>& list) : list_(&list) {}
+    ObserverSequence(IObserverList<T>& list, bool checked) noexcept : pass_(list, checked) {}
     ObserverSequence(const ObserverSequence&) = delete;
     ObserverSequence& operator=(const ObserverSequence&) = delete;
-    ~ObserverSequence();
 
-    Iterator begin();
+    Iterator begin() { return Iterator(this, pass_.Start()); }
     Sentinel end() const { return {}; }
 
 private:
-    enum class State { Ready, Walking, Done };
-    void Finish() noexcept;
-    IObserverList<>* list_;
-    State state_ = State::Ready;
+    ObserverPass pass_;
 };
 
 // The untyped view of a list.
@@ -111,96 +187,82 @@ public:
     // Swap-remove in O(1); a handle not registered in this list is ignored.
     virtual void Remove(ObserverHandle& handle) = 0;
     // The observers of one pass, as IObserver.
-    ObserverSequence<> Enumerate() { return ObserverSequence<>(*this); }
+    ObserverSequence<> Enumerate() { return ObserverSequence<>(*this, false); }
+    // The same as a checked pass (see ObserverPass), for walks held open across frames.
+    ObserverSequence<> EnumerateChecked() { return ObserverSequence<>(*this, true); }
 
     IObserverList(const IObserverList&) = delete;
     IObserverList& operator=(const IObserverList&) = delete;
 
 protected:
     IObserverList() = default;
-    // Lists are owned by their source and never deleted through an interface.
-    ~IObserverList() = default;
+    // Lists are owned by their source and never deleted through an interface. A pass still open on
+    // the list ends here.
+    ~IObserverList();
+
+    // Called by Remove before the handle is released, so checked passes skip its observer.
+    void ForgetInCheckedPasses(const ObserverHandle& handle) noexcept {
+        if (checkedPasses_ > 0) ForgetInOpenSnapshots(handle);
+    }
 
 private:
+    friend class ObserverPass;
     template <class>
     friend class ObserverSequence;
-    // One pass: BeginPass fills the snapshot and returns its size, EndPass releases the walk.
-    virtual std::size_t BeginPass() = 0;
-    virtual IObserver* SnapshotItem(std::size_t index) const = 0;
-    virtual void EndPass() noexcept = 0;
+
+    // Fills a pass's snapshot with the live registrations, in dispatch order, and their handles for
+    // a checked pass.
+    virtual void FillSnapshot(detail::ObserverSnapshot& snapshot) const = 0;
+    // A snapshot observer (of the list's interface type) as IObserver.
+    virtual IObserver* ToObserver(void* observer) const = 0;
+    static IObserver* AsObserver(const IObserverList& list, void* observer) {
+        return list.ToObserver(observer);
+    }
+
+    detail::ObserverSnapshot& Acquire(ObserverPass& pass, bool checked) {
+        detail::ObserverSnapshot* snapshot = nullptr;
+        for (const auto& s : snapshots_) {
+            if (!s->pass) {
+                snapshot = s.get();
+                break;
+            }
+        }
+        if (!snapshot) snapshot = &AddSnapshot();
+        snapshot->checked = checked;
+        FillSnapshot(*snapshot); // may grow the buffer: the snapshot is taken only once it is full
+        snapshot->pass = &pass;
+        if (checked) ++checkedPasses_;
+        return *snapshot;
+    }
+    void Release(detail::ObserverSnapshot& snapshot) noexcept {
+        if (snapshot.checked) --checkedPasses_;
+        snapshot.pass = nullptr;
+        snapshot.checked = false;
+    }
+    // A new buffer, only when more passes are open at once than ever before.
+    detail::ObserverSnapshot& AddSnapshot();
+    void ForgetInOpenSnapshots(const ObserverHandle& handle) noexcept;
+
+    // One buffer per pass open at the same time; buffers are kept for reuse.
+    std::vector<std::unique_ptr<detail::ObserverSnapshot>> snapshots_;
+    int checkedPasses_ = 0;
 };
 
-inline IObserver* ObserverSequence<void>::Iterator::operator*() const {
-    return sequence_->list_->SnapshotItem(index_);
+inline std::span<void* const> ObserverPass::Start() {
+    if (state_ != State::Ready) throw std::logic_error("an observer sequence cannot be restarted");
+    snapshot_ = &list_->Acquire(*this, checked_);
+    state_ = State::Walking;
+    return snapshot_->observers;
 }
 
-inline ObserverSequence<void>::~ObserverSequence() { Finish(); }
-
-inline void ObserverSequence<void>::Finish() noexcept {
-    if (state_ == State::Walking) list_->EndPass();
+inline void ObserverPass::Finish() noexcept {
+    if (snapshot_) {
+        if (list_) list_->Release(*snapshot_);
+        snapshot_ = nullptr;
+        orphan_.reset();
+    }
     if (state_ != State::Ready) state_ = State::Done;
 }
-
-inline ObserverSequence<void>::Iterator ObserverSequence<void>::begin() {
-    if (state_ != State::Ready) throw std::logic_error("an observer sequence cannot be restarted");
-    const std::size_t count = list_->BeginPass();
-    state_ = State::Walking;
-    if (count == 0) Finish();
-    return Iterator(this, count);
-}
-
-// The sequence of one typed pass; same rules as the untyped one. Iterating it allocates nothing.
-template <class T>
-class ObserverSequence {
-public:
-    struct Sentinel {};
-    class Iterator {
-    public:
-        using value_type = T*;
-        using difference_type = std::ptrdiff_t;
-        Iterator() = default;
-        T* operator*() const { return *current_; }
-        Iterator& operator++() {
-            if (++current_ == last_) sequence_->Finish();
-            return *this;
-        }
-        void operator++(int) { ++*this; }
-        friend bool operator==(const Iterator& it, Sentinel) { return it.current_ == it.last_; }
-
-    private:
-        friend class ObserverSequence;
-        Iterator(ObserverSequence* sequence, T* const* current, T* const* last)
-            : sequence_(sequence), current_(current), last_(last) {}
-        ObserverSequence* sequence_ = nullptr;
-        T* const* current_ = nullptr;
-        T* const* last_ = nullptr;
-    };
-
-    explicit ObserverSequence(IObserverList<T>& list) : list_(&list) {}
-    ObserverSequence(const ObserverSequence&) = delete;
-    ObserverSequence& operator=(const ObserverSequence&) = delete;
-    ~ObserverSequence() { Finish(); }
-
-    Iterator begin() {
-        if (state_ != State::Ready) throw std::logic_error("an observer sequence cannot be restarted");
-        list_->BeginPass();
-        state_ = State::Walking;
-        const std::span<T* const> snapshot = list_->Snapshot();
-        if (snapshot.empty()) Finish();
-        return Iterator(this, snapshot.data(), snapshot.data() + snapshot.size());
-    }
-    Sentinel end() const { return {}; }
-
-private:
-    enum class State { Ready, Walking, Done };
-    // The walk ends at the last step, when the loop is left early, or on unwinding.
-    void Finish() noexcept {
-        if (state_ == State::Walking) list_->EndPass();
-        if (state_ != State::Ready) state_ = State::Done;
-    }
-    IObserverList<T>* list_;
-    State state_ = State::Ready;
-};
 
 // The typed view of a list of observers of interface T.
 template <class T>
@@ -213,15 +275,13 @@ public:
     // handle; a disposed handle is registered anew. There is no duplicate check.
     virtual void Add(ObserverHandlePtr& handle, T* observer) = 0;
     // The observers of one pass.
-    ObserverSequence<T> Enumerate() { return ObserverSequence<T>(*this); }
+    ObserverSequence<T> Enumerate() { return ObserverSequence<T>(*this, false); }
+    // The same as a checked pass (see ObserverPass), for walks held open across frames.
+    ObserverSequence<T> EnumerateChecked() { return ObserverSequence<T>(*this, true); }
 
 protected:
     IObserverList() = default;
     ~IObserverList() = default;
-
-private:
-    friend class ObserverSequence<T>;
-    virtual std::span<T* const> Snapshot() const = 0;
 };
 
 template <class T>
@@ -238,7 +298,6 @@ public:
     ObserverList& operator=(const ObserverList&) = delete;
     // Handles that outlive the list read as unregistered, so a later Dispose is harmless.
     ~ObserverList() {
-        assert(walking == 0 && "an observer list destroyed during its own pass");
         for (Item& item : list)
             if (item.handle->List == this) item.handle->List = nullptr;
     }
@@ -264,6 +323,7 @@ public:
         const auto index = static_cast<std::size_t>(handle.Index);
         if (handle.List != this || handle.Index < 0 || index >= count || list[index].handle.get() != &handle)
             return;
+        this->ForgetInCheckedPasses(handle);
         // The item may hold the last reference to the handle: keep it alive until we are done.
         ObserverHandlePtr removed = std::move(list[index].handle);
         handle.List = nullptr;
@@ -274,41 +334,30 @@ public:
         list.pop_back();
     }
 
-    // Raises the event: calls Do(args...) on every observer of one pass. Allocates nothing unless the
-    // list has grown since the last pass.
+    // Raises the event: calls Do(args...) on every observer of one unchecked pass. Allocates nothing
+    // once the pool has a buffer of the list's size for each pass open at the same time.
     template <class... A>
     void Dispatch(A&&... args) {
-        struct Pass {
-            ObserverList* owner;
-            ~Pass() { owner->EndPass(); }
-        };
-        const std::size_t count = BeginPass();
-        Pass pass{this};
-        for (std::size_t i = 0; i < count; ++i) cachedList[i]->Do(args...);
+        ObserverPass pass(*this, false);
+        const std::span<void* const> snapshot = pass.Start();
+        void* const* at = snapshot.data();
+        void* const* const end = at + snapshot.size();
+        while (void* observer = ObserverPass::Next(at, end)) static_cast<T*>(observer)->Do(args...);
     }
 
 private:
-    std::size_t BeginPass() override {
-        // One snapshot buffer per list: a pass never starts inside a pass of the same list.
-        assert(walking == 0 && "an observer list dispatched from inside its own pass");
-        // Without asserts a nested pass walks the outer snapshot instead of overwriting it under
-        // the outer walk.
-        if (walking == 0) {
-            cachedList.resize(list.size());
-            for (std::size_t i = 0; i < list.size(); ++i) cachedList[i] = list[i].observer;
-        }
-        ++walking;
-        return cachedList.size();
+    void FillSnapshot(detail::ObserverSnapshot& snapshot) const override {
+        const std::size_t count = list.size();
+        snapshot.observers.resize(count);
+        for (std::size_t i = 0; i < count; ++i) snapshot.observers[i] = list[i].observer;
+        if (!snapshot.checked) return;
+        snapshot.handles.resize(count);
+        for (std::size_t i = 0; i < count; ++i) snapshot.handles[i] = list[i].handle.get();
     }
-    IObserver* SnapshotItem(std::size_t index) const override { return cachedList[index]; }
-    void EndPass() noexcept override { --walking; }
-    std::span<T* const> Snapshot() const override { return {cachedList.data(), cachedList.size()}; }
+    IObserver* ToObserver(void* observer) const override { return static_cast<T*>(observer); }
 
     // Live registrations in dispatch order; list[i].handle->Index == i.
     std::vector<Item> list;
-    // The observers of the current or last pass. Only observers: a pass never reads the handles.
-    std::vector<T*> cachedList;
-    int walking = 0;
 };
 
 } // namespace Groundwork

@@ -1,32 +1,29 @@
 #include "framework/core/Rand.h"
 
-#include "platform/math/Random.h"
-
 #include <chrono>
 
 namespace Groundwork {
 
 bool Rand::isInit = false;
-std::mt19937 Rand::rand;
+eng::Random Rand::rand;
 
 void Rand::Init() {
     const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
-    rand.seed(static_cast<uint32_t>(ticks) ^ static_cast<uint32_t>(static_cast<uint64_t>(ticks) >> 32));
+    rand.Seed(static_cast<uint64_t>(ticks));
     isInit = true;
 }
 
 void Rand::Seed(uint32_t seed) {
-    rand.seed(seed);
+    rand.Seed(seed);
     isInit = true;
 }
 
 int32_t Rand::Int(int32_t count) { return Int(0, count); }
 
+// Unbiased over [begin, count); begin for an empty or inverted range.
 int32_t Rand::Int(int32_t begin, int32_t count) {
     if (!isInit) Init();
-    // An empty or inverted range would be undefined for the distribution.
-    if (count <= begin) return begin;
-    return std::uniform_int_distribution<int32_t>(begin, count - 1)(rand);
+    return rand.Range(begin, count);
 }
 
 float Rand::Float(float count) { return Float(0.0f, count); }

@@ -1,8 +1,11 @@
 #pragma once
-// Random numbers for gameplay. Integers come from our own generator over half-open ranges, floats
-// from the engine's shared generator over closed ranges.
+// Random numbers for gameplay. Integers come from a stream of their own over half-open ranges,
+// floats from the engine's shared stream over closed ranges. Both are eng::Random, which maps the
+// standard twister's raw output to ranges by hand (the standard distributions' results differ between
+// standard libraries), so one seed gives the same game on every platform.
+#include "platform/math/Random.h"
+
 #include <cstdint>
-#include <random>
 
 namespace Groundwork {
 
@@ -31,7 +34,7 @@ public:
 
 private:
     static bool isInit;
-    static std::mt19937 rand;
+    static eng::Random rand;
 };
 
 } // namespace Groundwork

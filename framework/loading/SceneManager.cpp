@@ -1,36 +1,41 @@
 #include "framework/loading/SceneManager.h"
 
+#include "framework/core/DebugOnly.h"
 #include "framework/loading/LoadingScreen.h"
 #include "platform/app/Engine.h"
 #include "platform/io/Fields.h"
-#include "platform/services/Log.h"
 #include "platform/ui/Button.h"
 
 namespace Groundwork {
 
-void SceneManager::LoadSceneAsync(const std::string& sceneName) {
-    std::string error;
-    if (!eng::Engine::Current().IsInBuild(sceneName, &error)) {
-        eng::Log::Error("scene load refused: " + error);
-        return;
-    }
-    eng::Engine::Current().StartRoutine(Loading(sceneName), static_cast<eng::Component*>(this));
-}
+void SceneManager::LoadSceneAsync(const std::string& sceneName) { StartLoading(sceneName); }
 
-void SceneManager::LoadSceneAsync(int32_t sceneNomer) {
+void SceneManager::LoadSceneAsync(int32_t sceneNomer) { StartLoading(sceneNomer); }
+
+bool SceneManager::IsLoading() const { return eng::Engine::Current().routines().IsRunning(loading); }
+
+void SceneManager::StartLoading(Target target) {
+    eng::Engine& engine = eng::Engine::Current();
+    // One load at a time: a second request (a double tap on a load button) would run its begin and
+    // end phases alongside the first and switch scenes twice.
+    if (IsLoading()) return;
     std::string error;
-    if (!eng::Engine::Current().IsInBuild(sceneNomer, &error)) {
-        eng::Log::Error("scene load refused: " + error);
+    const bool known = std::holds_alternative<std::string>(target)
+                           ? engine.IsInBuild(std::get<std::string>(target), &error)
+                           : engine.IsInBuild(std::get<int32_t>(target), &error);
+    if (!known) {
+        DebugOnly::Error("scene load refused: " + error);
         return;
     }
-    eng::Engine::Current().StartRoutine(Loading(sceneNomer), static_cast<eng::Component*>(this));
+    loading = engine.StartRoutine(Loading(std::move(target)), static_cast<eng::Component*>(this));
 }
 
 int32_t SceneManager::GetCountScenes() { return eng::Engine::Current().sceneCountInBuildSettings(); }
 
 eng::Routine SceneManager::Loading(Target target) {
-    // Each begin observer's animation runs to its end before the next one starts.
-    for (IOnBeginSceneLoad* observer : onBeginSceneLoad.Enumerate()) {
+    // Each begin observer's animation runs to its end before the next one starts. The pass is held
+    // open across frames, so it is a checked one: an observer gone in the meantime is not called.
+    for (IOnBeginSceneLoad* observer : onBeginSceneLoad.EnumerateChecked()) {
         eng::Task task = observer->Do();
         co_await task;
     }
@@ -48,7 +53,7 @@ eng::Routine SceneManager::Loading(Target target) {
         }
     }
 
-    for (IOnEndSceneLoad* observer : onEndSceneLoad.Enumerate()) {
+    for (IOnEndSceneLoad* observer : onEndSceneLoad.EnumerateChecked()) {
         eng::Task task = observer->Do();
         co_await task;
     }

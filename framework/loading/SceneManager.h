@@ -5,6 +5,7 @@
 #include "framework/core/ObserverList.h"
 #include "platform/io/ComponentRegistry.h"
 #include "platform/routine/Routine.h"
+#include "platform/routine/RoutineRunner.h"
 #include "platform/routine/Task.h"
 
 #include <cstdint>
@@ -56,15 +57,21 @@ public:
     IObserverList<IOnCurrentSceneUnload>& OnCurrentSceneUnload() override { return onCurrentSceneUnload; }
     IObserverList<IOnSceneLoadProgress>& OnSceneLoadProgress() override { return onSceneLoadProgress; }
     IObserverList<IOnEndSceneLoad>& OnEndSceneLoad() override { return onEndSceneLoad; }
-    // Starts the loading routine and returns at once. A scene that is not in the build list is
-    // refused with one logged message and nothing else happens.
+    // Starts the loading routine and returns at once. A call while a load is running is ignored
+    // (the first load wins). A scene that is not in the build list is refused with one logged
+    // message and nothing else happens.
     void LoadSceneAsync(const std::string& sceneName) override;
     void LoadSceneAsync(int32_t sceneNomer) override;
     int32_t GetCountScenes() override;
+    // A load is running: from LoadSceneAsync to the end of its end phase.
+    bool IsLoading() const;
 
 private:
     using Target = std::variant<std::string, int32_t>;
+    void StartLoading(Target target);
     eng::Routine Loading(Target target);
+
+    eng::RoutineHandle loading;
 
     ObserverList<IOnBeginSceneLoad> onBeginSceneLoad;
     ObserverList<IOnCurrentSceneUnload> onCurrentSceneUnload;

@@ -1,9 +1,11 @@
 #include "framework/states/SceneStateManager.h"
 
+#include "framework/core/DebugOnly.h"
 #include "platform/io/Fields.h"
 #include "platform/scene/Time.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace Groundwork {
 
@@ -31,6 +33,14 @@ ISceneState* SceneStateManager::CurrentState() const { return currentState.get()
 
 void SceneStateManager::Push(ISceneState* state) {
     if (!state) return;
+    // A second entry would be walked twice per frame, and one pop would leave it on the stack
+    // marked not visible.
+    if (std::any_of(states.begin(), states.end(), [state](const Entry& e) { return e.Is(state); })) {
+        const auto* component = dynamic_cast<const eng::Component*>(state);
+        DebugOnly::Warn(fmt::format("SceneStateManager: push of '{}' ignored, it is already on the stack",
+                                    component ? component->gameObject().name() : std::string("a state")));
+        return;
+    }
     const Entry entry = Entry::Of(state);
     states.push_back(entry);
     statesListChanged = true;

@@ -17,9 +17,10 @@ public:
     // of the current state until the next walk.
     virtual ISceneState* CurrentState() const = 0;
     // Puts the state on top and activates it at once; it becomes topmost and gets its sorting order
-    // at the next walk. A state already on the stack gets a second entry. Null is ignored.
+    // at the next walk. A state already on the stack stays where it is (the push is ignored, with a
+    // development log line). Null is ignored.
     virtual void Push(ISceneState* state) = 0;
-    // Removes the state's lowest entry (nothing if absent); resigns it at once if it is the current
+    // Removes the state from the stack (nothing if absent); resigns it at once if it is the current
     // state, then deactivates it.
     virtual void Pop(ISceneState* state) = 0;
 };

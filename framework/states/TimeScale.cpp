@@ -14,7 +14,9 @@ void TimeScaleManager::Awake() { eng::Time::SetTimeScale(1); }
 void TimeScaleManager::BeginTimeScale(const TimeScaleHandlePtr& handle, float scale) {
     if (!handle) return;
     static_cast<ITimeScaleHandleInternal&>(*handle).Init(scale);
-    handles.push_back(handle);
+    // A handle begun again while active keeps its one entry, now with the new scale; a second entry
+    // would outlive the first end with a scale of 0 and freeze the game.
+    if (std::find(handles.begin(), handles.end(), handle) == handles.end()) handles.push_back(handle);
     UpdateTimeScale();
 }
 

@@ -43,7 +43,7 @@ using TimeScaleHandlePtr = std::shared_ptr<TimeScaleHandle>;
 class ITimeScaleManager {
 public:
     virtual ~ITimeScaleManager() = default;
-    // Begin a handle at most once before ending it. A null handle is ignored.
+    // Beginning an active handle again only changes its scale. A null handle is ignored.
     virtual void BeginTimeScale(const TimeScaleHandlePtr& handle, float scale) = 0;
     virtual void EndTimeScale(const TimeScaleHandlePtr& handle) = 0;
 };

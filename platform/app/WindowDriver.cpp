@@ -111,6 +111,12 @@ void WindowDriver::PumpEvents() {
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                 UpdateSize();
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        } else if (e.type == SDL_KEYDOWN && options_.quitOnEscape &&
+                   (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)) {
+            quit_ = true;
+        } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F12 &&
+                   !options_.screenshotFolder.empty()) {
+            screenshotRequested_ = true;
         } else {
             impl_->input.Handle(e, engine_.input());
         }
@@ -151,6 +157,14 @@ bool WindowDriver::SaveScreenshot(const std::string& path) {
     return true;
 }
 
+void WindowDriver::SaveRequestedScreenshot() {
+    if (!screenshotRequested_) return;
+    screenshotRequested_ = false;
+    const std::string path =
+        options_.screenshotFolder + "/screenshot-" + std::to_string(engine_.world().time().frameCount) + ".png";
+    if (SaveScreenshot(path)) Log::Info("screenshot: wrote " + path);
+}
+
 int WindowDriver::Run(int64_t frames) {
     const bool shoot = !options_.screenshotPath.empty();
     for (int64_t i = 0; frames < 0 || i < frames; ++i) {
@@ -161,6 +175,7 @@ int WindowDriver::Run(int64_t frames) {
             Present();
             return ok ? 0 : 1;
         }
+        SaveRequestedScreenshot();
         Present();
     }
     if (shoot) {
@@ -175,6 +190,7 @@ int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPat
     WindowOptions o;
     o.title = title;
     o.screenshotPath = screenshotPath;
+    o.screenshotFolder = engine.persistentDataPath().string();
     if (!screenshotPath.empty()) {
         o.screenshotFrame = screenshotFrame;
         // A screenshot is the same picture on every run.

@@ -27,6 +27,10 @@ struct WindowOptions {
     // here as a PNG and Run returns.
     std::string screenshotPath;
     int64_t screenshotFrame = 60;
+    // Escape (a phone's back button) closes the window, as closing it does.
+    bool quitOnEscape = true;
+    // When set, F12 writes the frame as screenshot-<frame>.png in this folder and logs the path.
+    std::string screenshotFolder;
 };
 
 class WindowDriver {
@@ -60,6 +64,7 @@ public:
 private:
     void PumpEvents();
     void UpdateSize();
+    void SaveRequestedScreenshot();
 
     struct Impl;
     Engine& engine_;
@@ -68,6 +73,7 @@ private:
     RenderSystem* render_ = nullptr;
     std::unique_ptr<RenderSystem> ownRender_;
     bool quit_ = false;
+    bool screenshotRequested_ = false;
     int pixelW_ = 1, pixelH_ = 1;
     uint64_t lastCounter_ = 0;
 };

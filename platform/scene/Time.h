@@ -8,9 +8,11 @@ namespace eng {
 struct TimeState {
     float deltaTime = 0;
     float unscaledDeltaTime = 0;
-    float time = 0;
-    float unscaledTime = 0;
-    float fixedTime = 0;
+    // Sums over the whole session, kept in double so they do not drift from the frames' own times
+    // (a float sum loses a frame in about 10 minutes); Time hands them out as float.
+    double time = 0;
+    double unscaledTime = 0;
+    double fixedTime = 0;
     float timeScale = 1;
     float fixedDeltaTime = 0.02f;
     float maximumDeltaTime = 1.0f / 3.0f;

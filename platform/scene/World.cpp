@@ -361,10 +361,10 @@ float Time::deltaTime() {
 float Time::unscaledDeltaTime() { return World::Current().time().unscaledDeltaTime; }
 float Time::time() {
     const auto& t = World::Current().time();
-    return t.inFixedTimeStep ? t.fixedTime : t.time;
+    return static_cast<float>(t.inFixedTimeStep ? t.fixedTime : t.time);
 }
-float Time::unscaledTime() { return World::Current().time().unscaledTime; }
-float Time::fixedTime() { return World::Current().time().fixedTime; }
+float Time::unscaledTime() { return static_cast<float>(World::Current().time().unscaledTime); }
+float Time::fixedTime() { return static_cast<float>(World::Current().time().fixedTime); }
 float Time::fixedDeltaTime() { return World::Current().time().fixedDeltaTime; }
 float Time::timeScale() { return World::Current().time().timeScale; }
 void Time::SetTimeScale(float scale) { World::Current().time().timeScale = scale < 0 ? 0 : scale; }

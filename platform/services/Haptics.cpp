@@ -16,7 +16,8 @@ IHapticsBackend& DefaultBackend() {
 } // namespace
 
 void Haptics::Play(HapticTypes type, const HapticOptions& options) {
-    Log::Info("Haptics: " + Name(type));
+    // A line per request is only for debugging haptics; it is off by default.
+    Log::Debug("Haptics: " + Name(type));
     IHapticsBackend* backend = InstalledBackend();
     (backend ? *backend : DefaultBackend()).Play(type, options);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The haptics layer: plays one of ten short haptic kinds and returns at once. Effects never queue.
-// Every request is written to the log, then handed to the backend, which decides what plays: by
-// default game-controller rumble (HapticsSdl.h), nothing where no controller is connected.
+// Every request is written to the log at debug level, then handed to the backend, which decides what
+// plays: by default game-controller rumble (HapticsSdl.h), nothing where no controller is connected.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,7 +43,7 @@ class Haptics {
 public:
     Haptics() = delete;
 
-    // Logs the request, then hands it to the backend.
+    // Logs the request (debug level), then hands it to the backend.
     static void Play(HapticTypes type, const HapticOptions& options = {});
     // Replaces the backend; null restores the default. Returns the previous one (null: the default).
     static IHapticsBackend* SetBackend(IHapticsBackend* backend);

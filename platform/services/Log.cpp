@@ -1,6 +1,7 @@
 #include "platform/services/Log.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace eng {
 namespace {
@@ -14,6 +15,7 @@ LogLevel& MinLevel() {
 }
 const char* Prefix(LogLevel level) {
     switch (level) {
+    case LogLevel::Debug: return "debug: ";
     case LogLevel::Info: return "";
     case LogLevel::Warning: return "warning: ";
     case LogLevel::Error: return "error: ";
@@ -23,11 +25,11 @@ const char* Prefix(LogLevel level) {
 } // namespace
 
 void Log::Write(LogLevel level, std::string_view message) {
+    if (level < MinLevel()) return;
     if (auto& sink = CurrentSink()) {
         sink(level, message);
         return;
     }
-    if (level < MinLevel()) return;
     std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(message.size()), message.data());
 }
 
@@ -37,7 +39,7 @@ Log::Sink Log::SetSink(Sink sink) {
     return previous;
 }
 
-void Log::SetMinLevel(LogLevel level) { MinLevel() = level; }
+LogLevel Log::SetMinLevel(LogLevel level) { return std::exchange(MinLevel(), level); }
 
 LogCapture::LogCapture() {
     previous_ = Log::SetSink([this](LogLevel level, std::string_view text) {

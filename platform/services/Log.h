@@ -1,5 +1,6 @@
 #pragma once
-// The engine log. Lines go to stderr unless a sink is installed (tests capture them).
+// The engine log. Lines go to stderr unless a sink is installed (tests capture them). Lines below the
+// minimum level (Info unless lowered) are dropped before either, so debug lines are off by default.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,12 +8,14 @@
 
 namespace eng {
 
-enum class LogLevel { Info = 10, Warning = 20, Error = 30 };
+enum class LogLevel { Debug = 0, Info = 10, Warning = 20, Error = 30 };
 
 class Log {
 public:
     using Sink = std::function<void(LogLevel, std::string_view)>;
 
+    // Detail for engine developers (each haptic request, say).
+    static void Debug(std::string_view message) { Write(LogLevel::Debug, message); }
     static void Info(std::string_view message) { Write(LogLevel::Info, message); }
     static void Warn(std::string_view message) { Write(LogLevel::Warning, message); }
     static void Error(std::string_view message) { Write(LogLevel::Error, message); }
@@ -20,8 +23,8 @@ public:
 
     // Replaces the sink; returns the previous one. An empty sink restores stderr output.
     static Sink SetSink(Sink sink);
-    // Lines below this level are dropped (headless runs keep Info quiet unless asked).
-    static void SetMinLevel(LogLevel level);
+    // Lines below this level are dropped; returns the previous minimum.
+    static LogLevel SetMinLevel(LogLevel level);
 };
 
 // Installs a capturing sink for its lifetime and restores the previous one afterwards.

@@ -3,7 +3,10 @@
 #include "platform/render/RenderAssets.h"
 #include "platform/ui/Canvas.h"
 
+#include "platform/services/Log.h"
+
 #include <algorithm>
+#include <sstream>
 
 namespace eng {
 
@@ -26,11 +29,37 @@ const std::vector<RichTextItem>& TextLabel::items() const {
     return items_;
 }
 
+void TextLabel::WarnOnce(bool& warned, [[maybe_unused]] const std::string& what) const {
+    if (warned) return;
+    warned = true;
+#ifndef NDEBUG
+    Log::Warn(DescribeUser(*this, "TextLabel") + ": " + what);
+#endif
+}
+
+float TextLabel::DrawnSize(float size) const {
+    if (size >= 0 && size <= kMaxFontSize) return size;
+    const float drawn = size > kMaxFontSize ? kMaxFontSize : 0; // NaN too draws nothing
+    std::ostringstream what;
+    what << "font size " << size << " is outside 0 to " << kMaxFontSize << "; drawn at " << drawn;
+    WarnOnce(warnedSize_, what.str());
+    return drawn;
+}
+
+bool TextLabel::SpriteFor(const SpriteSheet& sheet, int index, Sprite& out) const {
+    if (sheet.Get(index, out)) return true;
+    // A sheet that could not be loaded was reported already; its placeholder shows where sprites go.
+    if (sheet.isPlaceholder) return SpriteSheet::Placeholder()->Get(0, out);
+    WarnOnce(warnedSprite_, "<sprite=" + std::to_string(index) + "> is not in sprite sheet '" + sheetName_ +
+                                "' (" + std::to_string(sheet.count()) + " sprites); skipped");
+    return false;
+}
+
 std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
     const Font& f = *font();
     const SpriteSheet& sheet = *spriteSheet();
     const auto& its = items();
-    const float base = fontSize_ / f.baseSize();
+    const float base = DrawnSize(fontSize_) / f.baseSize();
     Rect area;
     const bool onCanvas = Canvas::Of(*this) && GetRect(area);
     const float maxWidth = onCanvas && wordWrap ? area.width : 0;
@@ -39,10 +68,15 @@ std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
         size_t first = 0, last = 0; // item range [first, last)
         float width = 0, ascent = 0, descent = 0;
     };
-    auto scaleOf = [&](const RichTextItem& it) { return it.size > 0 ? it.size / f.baseSize() : base * it.sizeFactor; };
+    auto scaleOf = [&](const RichTextItem& it) {
+        if (it.size > 0) return DrawnSize(it.size) / f.baseSize();
+        return it.sizeFactor == 1 ? base : DrawnSize(fontSize_ * it.sizeFactor) / f.baseSize();
+    };
+    Sprite sprite;
     auto advanceOf = [&](const RichTextItem& it) {
         const float s = scaleOf(it);
-        if (it.kind == RichTextItem::Kind::Sprite) return (f.ascent() - f.descent()) * s;
+        if (it.kind == RichTextItem::Kind::Sprite)
+            return SpriteFor(sheet, it.sprite, sprite) ? (f.ascent() - f.descent()) * s : 0.0f;
         if (it.kind == RichTextItem::Kind::LineBreak) return 0.0f;
         return f.Find(it.codepoint).advance * s;
     };
@@ -109,13 +143,13 @@ std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
             const float s = scaleOf(it);
             const Color c = it.hasColor ? Color{it.color.r, it.color.g, it.color.b, it.color.a * color_.a} : color_;
             if (it.kind == RichTextItem::Kind::Sprite) {
+                Sprite sp;
+                if (!SpriteFor(sheet, it.sprite, sp)) continue;
                 const float size = (f.ascent() - f.descent()) * s;
                 Placed p;
                 p.sprite = true;
                 p.spriteIndex = it.sprite;
                 p.box = {x, baseline + f.descent() * s, size, size};
-                Sprite sp;
-                if (!sheet.Get(it.sprite, sp)) SpriteSheet::Placeholder()->Get(0, sp);
                 p.uvMin = sp.uvMin;
                 p.uvMax = sp.uvMax;
                 p.texture = sp.texture.get();

@@ -1,6 +1,6 @@
 #pragma once
-// A rich-text label. Inline sprite tags ("<sprite=10>") name cells of the label's sprite sheet; the
-// other tags are listed in RichText.h. On a canvas it lays out inside its RectTransform; without a
+// A rich-text label. Inline sprite tags ("<sprite=10>") name cells of the label's sprite sheet (an
+// index the sheet does not have draws nothing); the other tags are listed in RichText.h. On a canvas it lays out inside its RectTransform; without a
 // canvas it is text in the world, centred on its transform, one font-size unit = 0.1 world units.
 #include "platform/io/Fields.h"
 #include "platform/math/Color.h"
@@ -19,6 +19,9 @@ enum class TextAlignment { TopLeft = 0, Top = 1, TopRight = 2, Left = 3, Center 
 class TextLabel : public Graphic {
 public:
     static constexpr float kWorldUnitsPerPoint = 0.1f;
+    // The largest size text is drawn at (canvas units): a glyph still fits a phone's screen. Larger
+    // sizes (the label's or a <size> tag's) are drawn at this; negative ones draw nothing.
+    static constexpr float kMaxFontSize = 1000;
 
     const std::string& text() const { return text_; }
     void SetText(std::string value) {
@@ -64,6 +67,13 @@ public:
     }
 
 private:
+    // The size text asked to be `size` is drawn at.
+    float DrawnSize(float size) const;
+    // The sprite a tag draws; false when the sheet has no such sprite and the tag is skipped.
+    bool SpriteFor(const SpriteSheet& sheet, int index, Sprite& out) const;
+    // Development builds say once per label and kind of problem what was done instead.
+    void WarnOnce(bool& warned, const std::string& what) const;
+
     std::string text_;
     float fontSize_ = 36;
     TextAlignment alignment_ = TextAlignment::Center;
@@ -75,6 +85,8 @@ private:
     mutable std::vector<RichTextItem> items_;
     mutable bool parsed_ = false;
     mutable bool parsedRich_ = true;
+    mutable bool warnedSize_ = false;
+    mutable bool warnedSprite_ = false;
 };
 
 } // namespace eng

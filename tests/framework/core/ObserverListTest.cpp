@@ -47,10 +47,10 @@ struct OnlyPong : IOnPong {
 
 class ObserverListTest : public ::testing::Test {
 protected:
-    // Adds observers named "0", "1", ... each with its own handle.
+    // Adds observers named by their subscription number "0", "1", ... each with its own handle.
     void Subscribe(int count) {
         for (int i = 0; i < count; ++i) {
-            observers.push_back(std::make_unique<Pinger>(std::to_string(i), calls));
+            observers.push_back(std::make_unique<Pinger>(std::to_string(observers.size()), calls));
             handles.emplace_back();
             list.Add(handles.back(), observers.back().get());
         }
@@ -437,17 +437,91 @@ TEST(ObserverHandleManagerTest, DestroyedManagerEndsItsSubscriptions) {
     EXPECT_EQ(list.ObserverCount(), 0);
 }
 
-#ifndef NDEBUG
-TEST(ObserverListDeathTest, NestedPassOfTheSameListIsCaught) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::vector<std::string> calls;
-    ObserverList<IOnPing> list;
-    Pinger a("a", calls);
-    a.action = [&] { list.Dispatch(0); };
-    ObserverHandlePtr handle;
-    list.Add(handle, &a);
-    EXPECT_DEATH(list.Dispatch(0), "its own pass");
+TEST_F(ObserverListTest, NestedPassWalksASnapshotOfItsOwnAndTheOuterPassGoesOn) {
+    Subscribe(3);
+    Pinger late("late", calls);
+    ObserverHandlePtr lateHandle;
+    // "1" subscribes another observer and raises the same event again, once.
+    observers[1]->action = [&] {
+        if (lateHandle) return;
+        list.Add(lateHandle, &late);
+        calls.push_back("[");
+        list.Dispatch(0);
+        calls.push_back("]");
+    };
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "1", "[", "0", "1", "2", "late", "]", "2"}))
+        << "the inner pass sees the new observer, the outer one keeps its own snapshot";
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "1", "2", "late"}));
 }
-#endif
+
+TEST_F(ObserverListTest, OverlappingPassesKeepTheirOwnSnapshots) {
+    // Passes that do not end in the order they began (routines holding them open across frames).
+    Subscribe(2);
+    auto names = [](auto& sequence, auto& it, int steps) {
+        std::vector<std::string> out;
+        for (int i = 0; i < steps && !(it == sequence.end()); ++i, ++it)
+            out.push_back(static_cast<Pinger*>(*it)->name);
+        return out;
+    };
+    auto first = list.Enumerate();
+    auto a = first.begin(); // 0 1
+    Subscribe(1);
+    auto second = list.Enumerate();
+    auto b = second.begin(); // 0 1 2
+    EXPECT_EQ(names(first, a, 5), (std::vector<std::string>{"0", "1"}));
+    handles[0]->Dispose();
+    auto third = list.Enumerate();
+    auto c = third.begin(); // 2 1: takes the buffer the first pass gave back
+    EXPECT_EQ(names(second, b, 5), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(names(third, c, 5), (std::vector<std::string>{"2", "1"}));
+}
+
+TEST_F(ObserverListTest, CheckedPassSkipsObserversThatLeaveBeforeTheirTurn) {
+    Subscribe(4);
+    Pinger late("late", calls);
+    ObserverHandlePtr lateHandle;
+    std::vector<std::string> seen;
+    auto sequence = list.EnumerateChecked();
+    for (IOnPing* observer : sequence) {
+        seen.push_back(static_cast<Pinger*>(observer)->name);
+        if (seen.size() != 1) continue;
+        // Between two calls (where a routine waits for frames): "1" leaves for good, "2" leaves and
+        // comes back with the same handle, "3" is destroyed, a new observer arrives.
+        handles[1]->Dispose();
+        handles[2]->Dispose();
+        list.Add(handles[2], observers[2].get());
+        handles[3]->Dispose();
+        observers[3].reset();
+        list.Add(lateHandle, &late);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"0"}))
+        << "an observer subscribed during a pass is first called by the next one";
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "2", "late"}));
+    // An unchecked pass still calls its whole snapshot.
+    observers[0]->action = [&] { lateHandle->Dispose(); };
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "2", "late"}));
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "2"}));
+}
+
+TEST(ObserverListLifetime, ListDestroyedDuringAnOpenPassEndsThatPass) {
+    std::vector<std::string> calls;
+    Pinger a("a", calls);
+    Pinger b("b", calls);
+    ObserverHandlePtr ha, hb;
+    auto list = std::make_unique<ObserverList<IOnPing>>();
+    list->Add(ha, &a);
+    list->Add(hb, &b);
+    auto checked = list->EnumerateChecked();
+    auto plain = static_cast<IObserverList<>&>(*list).Enumerate();
+    auto c = checked.begin();
+    auto p = plain.begin();
+    EXPECT_EQ(*c, &a);
+    list.reset();
+    ++c;
+    ++p;
+    EXPECT_TRUE(c == checked.end());
+    EXPECT_TRUE(p == plain.end());
+    EXPECT_EQ(ha->List, nullptr);
+}
 
 } // namespace

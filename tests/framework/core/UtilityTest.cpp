@@ -47,6 +47,32 @@ TEST(RandTest, SeedReproducesTheIntegerStream) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Rand::Int(1000), first[i]);
 }
 
+// The ranges are mapped from the raw stream with our own arithmetic, not the standard
+// distributions, so one seed gives the same game with every standard library. These values come
+// from an independent model of the 64-bit twister and the mapping.
+TEST(RandTest, SeededSequenceIsPinned) {
+    Rand::Seed(20240611);
+    std::vector<int> ints;
+    for (int i = 0; i < 6; ++i) ints.push_back(Rand::Int(1000));
+    EXPECT_EQ(ints, (std::vector<int>{285, 256, 593, 959, 636, 445}));
+    ints.clear();
+    for (int i = 0; i < 6; ++i) ints.push_back(Rand::Int(-5, 5));
+    EXPECT_EQ(ints, (std::vector<int>{-1, -3, 4, 2, 3, 1}));
+    std::u32string chars;
+    for (int i = 0; i < 4; ++i) chars.push_back(Rand::Char());
+    EXPECT_EQ(chars, U"\u0418\u0418\u0418\u041A");
+    std::vector<bool> bools; // draws 19, 57, 68, 68, 5, 91 against 50
+    for (int i = 0; i < 6; ++i) bools.push_back(Rand::Bool(50));
+    EXPECT_EQ(bools, (std::vector<bool>{true, false, false, false, true, false}));
+
+    // Floats come from the engine's shared generator: k / 2^24 of the range, so 256 * k / 2^24 here.
+    eng::Random::Shared().Seed(77);
+    std::vector<float> floats;
+    for (int i = 0; i < 4; ++i) floats.push_back(Rand::Float(256.0f));
+    EXPECT_EQ(floats, (std::vector<float>{11751177 / 65536.0f, 4045633 / 65536.0f, 10074133 / 65536.0f,
+                                          11365374 / 65536.0f}));
+}
+
 TEST(RandTest, FloatRangesIncludeBothEnds) {
     eng::Random::Shared().Seed(7);
     EXPECT_EQ(Rand::Float(2, 2), 2.0f);

@@ -2,6 +2,7 @@
 
 #include "framework/input/VibroManager.h"
 #include "platform/di/Container.h"
+#include "platform/services/Log.h"
 
 using namespace Groundwork;
 using namespace inputtest;
@@ -15,10 +16,12 @@ IVibroManager& Bound(Harness& h) {
     return *eng::ContextOf(*h.engine->world().Find("Vibro"))->Resolve<IVibroManager>();
 }
 
+// Requests are logged only at the debug level, which is off by default.
 TEST(VibroManager, EachKindIsOneRequestOfThatKindWithTheFixedOptions) {
     Harness h;
     h.Load(kScene);
     eng::HapticsCapture capture;
+    eng::LogCapture log;
     for (int32_t kind = 0; kind <= 9; ++kind) {
         capture.Clear();
         Bound(h).Vibro(static_cast<HapticTypes>(kind));
@@ -28,6 +31,7 @@ TEST(VibroManager, EachKindIsOneRequestOfThatKindWithTheFixedOptions) {
                   (eng::HapticOptions{
                       .defaultToRegularVibrate = false, .alsoRumble = true, .allControllers = true}));
     }
+    EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
 }
 
 // 0.125 s frames: the scene starts on frame 1 and half a second has passed after frame 4.

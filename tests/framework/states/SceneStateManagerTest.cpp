@@ -124,8 +124,8 @@ const TransitionCase kTransitionCases[] = {
     {"PopOfTheOnlyState", "A", '-', "A", "A.Resign A.Deactivate", "", "", ""},
     {"PopBelowTheTopRenumbers", "A B C", '-', "B", "B.Deactivate", "C", "C.Order1", "C"},
     {"PopOfAnAbsentState", "A B", '-', "C", "", "B", "", "B"},
-    {"PushOfTheTopAgain", "A B", '+', "B", "", "B", "B.Order2", "B"},
-    {"PushOfAVisibleStateBelow", "A B", '+', "A", "", "B", "A.Top B.Resign A.Order2", "A"},
+    {"PushOfTheTopAgainIsIgnored", "A B", '+', "B", "", "B", "", "B"},
+    {"PushOfAStateBelowIsIgnored", "A B", '+', "A", "", "B", "", "B"},
 };
 INSTANTIATE_TEST_SUITE_P(Stacks, StackTransition, ::testing::ValuesIn(kTransitionCases),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -151,23 +151,34 @@ TEST_F(SceneStateManagerTest, InitialStatesArePushedAtStartAndEachComponentGetsI
     EXPECT_FALSE(State("C")->IsVisible());
 }
 
-TEST_F(SceneStateManagerTest, DoublePushIsWalkedTwiceAndOnePopRemovesOnlyTheLowerEntry) {
+// A push of a state already on the stack (the top one or a lower one) is ignored, with a development
+// log line: the state keeps one entry and its place, and one pop takes it off.
+TEST_F(SceneStateManagerTest, PushOfAStateAlreadyOnTheStackIsIgnored) {
     LoadStack("A+ B+");
     eng::HeadlessDriver d(*engine, 0.02f);
     d.Step();
     Trace().clear();
 
-    Manager()->Push(State("B"));
-    d.Step();
-    EXPECT_EQ(TakeTrace(),
-              "B.Order2 B.Fixed B.Fixed A.Fixed B.Update B.Update A.Update B.Late B.Late A.Late");
+    for (const char* name : {"B", "A"}) {
+        eng::LogCapture log;
+        Manager()->Push(State(name));
+        EXPECT_EQ(log.lines().size(), 1u) << name;
+        EXPECT_TRUE(log.Contains("already on the stack")) << name;
+        d.Step();
+        EXPECT_EQ(TakeTrace(), "B.Fixed A.Fixed B.Update A.Update B.Late A.Late") << name;
+        EXPECT_EQ(CurrentName(), "B");
+    }
 
     Manager()->Pop(State("B"));
     EXPECT_EQ(TakeTrace(), "B.Resign B.Deactivate");
-    EXPECT_FALSE(State("B")->IsVisible());
     d.Step();
-    EXPECT_EQ(TakeTrace(), "B.Top B.Order1 B.Fixed A.Fixed B.Update A.Update B.Late A.Late")
-        << "the upper entry stays on the stack and is walked, although the state reads as not visible";
+    EXPECT_EQ(TakeTrace(), "A.Top A.Fixed A.Update A.Late");
+    EXPECT_EQ(CurrentName(), "A");
+
+    // Off the stack, it can be pushed again (its sorting order is still 1, so no order event).
+    Manager()->Push(State("B"));
+    d.Step();
+    EXPECT_EQ(TakeTrace(), "B.Activate B.Top A.Resign B.Fixed A.Fixed B.Update A.Update B.Late A.Late");
 }
 
 TEST_F(SceneStateManagerTest, PushFromOnUpdateIsFirstWalkedByThatFramesLateUpdate) {

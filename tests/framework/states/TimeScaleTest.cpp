@@ -25,10 +25,26 @@ TEST_F(TimeScaleTest, ScaleIsTheProductOfTheActiveRequests) {
         float expected;
     };
     const Step steps[] = {
-        {'b', 0, 0.5f, 0.5f}, {'b', 1, 0.2f, 0.1f}, {'e', 0, 0, 0.2f},
-        {'e', 1, 0, 1.0f},    {'e', 2, 0, 1.0f}, // never begun
-        {'b', 0, 0.0f, 0.0f}, {'b', 1, 0.5f, 0.0f}, {'e', 0, 0, 0.5f},
-        {'e', 1, 0, 1.0f},    {'b', 2, 3.0f, 3.0f}, // no clamping
+        {'b', 0, 0.5f, 0.5f},
+        {'b', 1, 0.2f, 0.1f},
+        {'e', 0, 0, 0.2f},
+        {'e', 1, 0, 1.0f},
+        {'e', 2, 0, 1.0f}, // never begun
+        {'b', 0, 0.0f, 0.0f},
+        {'b', 1, 0.5f, 0.0f},
+        {'e', 0, 0, 0.5f},
+        {'e', 1, 0, 1.0f},
+        {'b', 2, 3.0f, 3.0f}, // no clamping
+        {'e', 2, 0, 1.0f},
+        // Beginning an active handle again keeps one entry, with the new scale: one end clears it.
+        {'b', 0, 0.5f, 0.5f},
+        {'b', 0, 0.5f, 0.5f},
+        {'e', 0, 0, 1.0f},
+        {'b', 1, 0.5f, 0.5f},
+        {'b', 0, 0.2f, 0.1f},
+        {'b', 1, 0.25f, 0.05f},
+        {'e', 1, 0, 0.2f},
+        {'e', 0, 0, 1.0f},
     };
     for (const Step& s : steps) {
         TimeScaleHandle& h = *handles[s.handle];

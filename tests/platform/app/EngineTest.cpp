@@ -97,6 +97,31 @@ TEST_F(EngineTest, DelayedDestroyFollowsScaledTime) {
     EXPECT_FALSE(a);
 }
 
+// Long sessions: time is summed in double precision, so it does not drift from frames * frame time
+// (in float it read 499.92 s after 30,000 frames of 1/60 s).
+TEST_F(EngineTest, TimeDoesNotDriftOverLongSessions) {
+    struct Case {
+        float frameTime;
+        int frames;
+        float scale;
+        float unscaled; // expected seconds
+        float scaled;
+    };
+    const Case cases[] = {{1.0f / 60, 30000, 1.0f, 500.0f, 500.0f},
+                          {1.0f / 30, 36000, 0.5f, 1200.0f, 600.0f}};
+    for (const Case& c : cases) {
+        auto e = MakeEngine();
+        Time::SetTimeScale(c.scale);
+        HeadlessDriver d(*e, c.frameTime);
+        d.RunFrames(c.frames);
+        SCOPED_TRACE(c.frames);
+        // A float near 1,000 s has steps of 6e-5 s.
+        EXPECT_NEAR(Time::unscaledTime(), c.unscaled, 2e-4f);
+        EXPECT_NEAR(Time::time(), c.scaled, 2e-4f);
+        EXPECT_NEAR(Time::fixedTime(), c.scaled, Time::fixedDeltaTime() + 1e-4f);
+    }
+}
+
 TEST_F(EngineTest, ReparentingKeepsWorldOrLocalValues) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [

@@ -1,6 +1,8 @@
 // demo_shot: runs a scene of the assets folder in a window (or headless) and can write a PNG of one
-// frame. The window tests run it under Xvfb; it also shows the render demo by hand.
+// frame. The window tests run it under Xvfb; it also shows the render demo by hand. The scenes are the
+// game's, so it knows the game's components.
 //   demo_shot [--scene render_demo] [--frames N] [--screenshot FILE] [--screenshot-frame N] [--headless]
+#include "apps/runner/Modules.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
 #include "platform/render/Camera.h"
@@ -27,8 +29,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    eng::RegisterRenderComponents(eng::ComponentRegistry::Global());
-    eng::RegisterUiComponents(eng::ComponentRegistry::Global());
+    RegisterAllComponents();
     eng::EngineOptions options; if (const char* a = std::getenv("DEMO_ASSETS")) options.assetsDir = a;
     options.loadProjectContext = false;
     eng::Engine engine(options);

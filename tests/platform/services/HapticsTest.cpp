@@ -20,11 +20,19 @@ constexpr HapticTypes kAllKinds[] = {
     HapticTypes::SoftImpact,  HapticTypes::None,
 };
 
-TEST(Haptics, EveryRequestIsLoggedThenReachesTheInstalledBackendUnchanged) {
+// Each request is a debug-level log line (off by default), then reaches the backend.
+TEST(Haptics, EveryRequestIsLoggedAtDebugLevelThenReachesTheInstalledBackendUnchanged) {
     HapticsCapture outer;
+    {
+        LogCapture quiet;
+        Haptics::Play(HapticTypes::Success);
+        EXPECT_TRUE(quiet.lines().empty()) << "debug lines are off by default";
+    }
+    outer.Clear();
     {
         HapticsCapture inner;
         LogCapture log;
+        const LogLevel previous = Log::SetMinLevel(LogLevel::Debug);
         const HapticOptions options{
             .defaultToRegularVibrate = false, .alsoRumble = true, .allControllers = false};
         for (HapticTypes kind : kAllKinds) Haptics::Play(kind, options);
@@ -41,6 +49,8 @@ TEST(Haptics, EveryRequestIsLoggedThenReachesTheInstalledBackendUnchanged) {
         EXPECT_EQ(log.lines()[7].text, "Haptics: rigid impact");
         EXPECT_EQ(log.lines()[9].text, "Haptics: none");
         EXPECT_EQ(log.lines()[10].text, "Haptics: kind 42");
+        for (const auto& line : log.lines()) EXPECT_EQ(line.level, LogLevel::Debug);
+        Log::SetMinLevel(previous);
     }
     Haptics::Play(HapticTypes::Success);
     ASSERT_EQ(outer.requests().size(), 1u) << "the inner capture restores the outer one";

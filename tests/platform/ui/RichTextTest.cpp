@@ -3,8 +3,11 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/TextLabel.h"
+#include "platform/services/Log.h"
 
 #include <fmt/format.h>
+
+#include <cmath>
 
 namespace {
 
@@ -144,6 +147,101 @@ TEST(TextLabelLayout, AlphaAndTagColoursReachTheQuads) {
     EXPECT_EQ(placed[0].color, Color(1, 1, 1, 0.5f));
     EXPECT_EQ(placed[1].color, Color(0, 1, 0, 0.5f)) << "a tag colour keeps the label's alpha";
 }
+
+// Development builds say once per label what they did with text they cannot draw as written.
+#ifdef NDEBUG
+constexpr size_t kOneWarning = 0;
+#else
+constexpr size_t kOneWarning = 1;
+#endif
+
+size_t WarningsAbout(const LogCapture& log, const std::string& what) {
+    size_t n = 0;
+    for (const auto& line : log.lines())
+        n += line.level == LogLevel::Warning && line.text.find("object 'C/L'") != std::string::npos &&
+             line.text.find(what) != std::string::npos;
+    return n;
+}
+
+// Two labels side by side in the scene: C/L with the fields under test, C/R with the reference.
+std::string TwoLabels(const std::string& fields, const std::string& reference) {
+    return R"({ "objects": [ { "name": "C", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ],
+        "children": [ { "name": "L", "components": [ { "type": "RectTransform", "sizeDelta": [600, 200] }, { "type": "TextLabel", )" +
+           fields + R"( } ] },
+                      { "name": "R", "components": [ { "type": "RectTransform", "sizeDelta": [600, 200] }, { "type": "TextLabel", )" +
+           reference + " } ] } ] } ] }";
+}
+
+void ExpectSamePlacement(const std::vector<TextLabel::Placed>& got, const std::vector<TextLabel::Placed>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].sprite, want[i].sprite) << i;
+        EXPECT_EQ(got[i].texture, want[i].texture) << i;
+        EXPECT_NEAR(got[i].box.x, want[i].box.x, 1e-2) << i;
+        EXPECT_NEAR(got[i].box.y, want[i].box.y, 1e-2) << i;
+        EXPECT_NEAR(got[i].box.width, want[i].box.width, 1e-2) << i;
+        EXPECT_NEAR(got[i].box.height, want[i].box.height, 1e-2) << i;
+    }
+}
+
+// A sprite index the sheet does not have draws nothing and takes no room (no placeholder square).
+TEST(TextLabelLayout, ASpriteOutsideTheSheetIsSkippedWithOneWarning) {
+    UiWorld w;
+    LogCapture log;
+    w.Load(TwoLabels(R"("text": "a<sprite=20>b<sprite=3>", "fontSize": 60)", R"("text": "ab<sprite=3>", "fontSize": 60)"));
+    auto* label = w.Get<TextLabel>("C/L");
+    ASSERT_EQ(label->spriteSheet()->count(), 20) << "the built-in sheet: sprites 0 to 19";
+    for (int i = 0; i < 3; ++i) ExpectSamePlacement(label->Layout(), w.Get<TextLabel>("C/R")->Layout());
+    UiDrawList list;
+    UiBuilder b(list);
+    label->Populate(b, 1);
+    for (const auto& batch : list.batches) EXPECT_NE(batch.texture, Texture2D::Placeholder().get());
+    EXPECT_EQ(WarningsAbout(log, "<sprite=20>"), kOneWarning) << "once, naming the label and the tag";
+}
+
+struct SizeCase {
+    const char* name;
+    std::string fields;
+    float drawnAt; // the font size the text is drawn at
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+class TextLabelSize : public ::testing::TestWithParam<SizeCase> {};
+
+// A size beyond the largest is drawn at the largest, where the text still shows on the screen; a
+// negative one draws nothing. Either way, one warning.
+TEST_P(TextLabelSize, OutOfRangeSizesAreClampedWithOneWarning) {
+    const SizeCase& c = GetParam();
+    UiWorld w;
+    LogCapture log;
+    w.Load(TwoLabels(c.fields, R"("text": "Hi", "fontSize": )" + fmt::format("{}", c.drawnAt)));
+    auto* label = w.Get<TextLabel>("C/L");
+    const auto placed = label->Layout();
+    ExpectSamePlacement(label->Layout(), w.Get<TextLabel>("C/R")->Layout());
+    for (const auto& p : placed) {
+        EXPECT_TRUE(std::isfinite(p.box.x) && std::isfinite(p.box.y) && std::isfinite(p.box.width) &&
+                    std::isfinite(p.box.height));
+        // On the 1080 x 1920 screen, around the label in its middle.
+        EXPECT_GE(p.box.x, -540);
+        EXPECT_LE(p.box.x + p.box.width, 540);
+        EXPECT_GE(p.box.y, -960);
+        EXPECT_LE(p.box.y + p.box.height, 960);
+    }
+    if (c.drawnAt > 0) {
+        ASSERT_EQ(placed.size(), 2u) << "H and i";
+        EXPECT_GT(placed[0].box.height, 500) << "big";
+    }
+    EXPECT_EQ(WarningsAbout(log, "size"), kOneWarning);
+}
+
+const SizeCase kSizes[] = {
+    {"HugeFontSize", R"("text": "Hi", "fontSize": 1e6)", TextLabel::kMaxFontSize},
+    {"FontSizeOfAFloatsRange", R"("text": "Hi", "fontSize": 3e38)", TextLabel::kMaxFontSize},
+    {"HugeSizeTag", R"("text": "<size=1e30>Hi</size>", "fontSize": 60)", TextLabel::kMaxFontSize},
+    {"HugePercentTag", R"("text": "<size=1000000%>Hi</size>", "fontSize": 60)", TextLabel::kMaxFontSize},
+    {"NegativeFontSize", R"("text": "Hi", "fontSize": -50)", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Ui, TextLabelSize, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
     auto sheet = SpriteSheet::Emoji();
