@@ -16,6 +16,9 @@ constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 // How much of a joint's gap is closed per step. Spinning bodies open a gap every step (the solver
 // works on straight-line velocities): a firm correction keeps flung ragdolls in one piece.
 constexpr float kLinearErp = 0.8f;
+// Solver passes for joints (contacts keep the world's): a kick on one end of a chain of bodies has
+// to reach the far end within the step.
+constexpr int kJointIterations = 40;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -198,6 +201,7 @@ void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
     } else {
         return;
     }
+    c->setOverrideNumSolverIterations(kJointIterations);
     world->addConstraint(c.get(), !joint.enableCollision);
     j.constraint = std::move(c);
     j.ea = a.solid;
