@@ -68,9 +68,10 @@ private:
 };
 
 // A ball-and-socket joint with a cone limit on the swing of the axis and a limit on the twist about
-// it (shoulders, hips, the neck). Spans are half-angles in degrees: swingSpan1 limits the swing about
-// the frame's local z (the axis tilting towards y), swingSpan2 the swing about its local y (towards
-// z), where y is the object's local axis most perpendicular to `axis` among up, then forward.
+// it (shoulders, hips, the neck). Spans are half-angles in degrees. The joint's frame has x along
+// `axis`, y along the object's local up made perpendicular to it (local forward when the axis is
+// within about 8 degrees of up or down) and z = x cross y: swingSpan1 limits the swing about z (the
+// axis tilting towards y), swingSpan2 the swing about y (towards z), twistSpan the turn about x.
 class ConeTwistJoint final : public Joint {
 public:
     float swingSpan1 = 45;
