@@ -277,6 +277,21 @@ TEST_F(PeopleTest, WhenCreatedItIsAPersonSizedSubjectWithItsCompanions) {
     EXPECT_EQ(physics->stats().connectedJoints, 0);
 }
 
+// Too big for the blob at the start, the person is tinted on its own copy of the shown material; the
+// palette material other people share keeps its colour.
+TEST_F(PeopleTest, TooBigPersonIsTintedOnItsOwnMaterialOnly) {
+    LoadPerson();
+    SubjectPeople& p = It();
+    EXPECT_FALSE(p.isMeCanEat);
+    EXPECT_EQ(p.gameObject().tag(), "Subject_right");
+    auto* skin = p._renderer.get();
+    ASSERT_NE(skin, nullptr);
+    const eng::MaterialPtr shared = skin->sharedMaterial();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(skin->MaterialForDraw(0)->GetColor("_SpecColor") == p.colorOff);
+    EXPECT_FALSE(shared->GetColor("_SpecColor") == p.colorOff) << "the shared palette material was tinted";
+}
+
 struct DelCase {
     const char* name;
     Vector3 player; // the person stands at (0, 0, 10)
