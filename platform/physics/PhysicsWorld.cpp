@@ -128,6 +128,8 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsWorldImpl>(*this)) 
             if (rb->isActiveAndEnabled() && rb->awoken()) Register(*rb);
         for (Collider* c : w->FindObjectsOfType<Collider>())
             if (c->isActiveAndEnabled() && c->awoken()) Register(*c);
+        for (Joint* j : w->FindObjectsOfType<Joint>())
+            if (j->isActiveAndEnabled() && j->awoken()) Register(*j);
     }
 }
 
@@ -160,6 +162,9 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     s.colliders = static_cast<int>(impl_->colliders.size());
     s.bodies = static_cast<int>(impl_->bodies.size());
     s.awakeBodies = 0;
+    s.joints = static_cast<int>(impl_->joints.size());
+    s.connectedJoints = 0;
+    for (const auto& j : impl_->joints) s.connectedJoints += j->constraint ? 1 : 0;
     for (const auto& b : impl_->bodies)
         if (!b->kinematic && b->solid && b->solid->inWorld && b->solid->object->isActive()) ++s.awakeBodies;
     return s;
@@ -180,6 +185,14 @@ void PhysicsWorld::Register(Rigidbody& b) {
 }
 void PhysicsWorld::Unregister(Rigidbody& b) {
     if (b.world_ == this) impl_->Remove(b);
+}
+void PhysicsWorld::Register(Joint& j) {
+    if (j.world_ == this) return;
+    if (j.world_) j.world_->Unregister(j);
+    impl_->Add(j);
+}
+void PhysicsWorld::Unregister(Joint& j) {
+    if (j.world_ == this) impl_->Remove(j);
 }
 
 // Impl: membership -------------------------------------------------------------------------------
@@ -208,6 +221,11 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
+    for (auto& j : joints) {
+        DropJoint(*j);
+        j->joint->world_ = nullptr;
+        j->joint->slot_ = nullptr;
+    }
     for (auto& e : entries) RemoveFromWorld(*e);
     for (auto& s : colliders) {
         s->collider->world_ = nullptr;
@@ -260,6 +278,7 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     b->index = bodies.size();
     rb.world_ = &owner;
     rb.slot_ = b.get();
+    ++bodiesVersion;
     BodySlot* raw = b.get();
     bodies.push_back(std::move(b));
     raw->solid = NewEntry(raw, false);
@@ -285,6 +304,7 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
     }
     b->solid = b->trigger = nullptr;
     ownersDirty = true;
+    ++bodiesVersion;
     rb.world_ = nullptr;
     rb.slot_ = nullptr;
     const size_t i = b->index;
@@ -311,6 +331,8 @@ void PhysicsWorldImpl::DeleteEntry(Entry* e) {
 }
 
 void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
+    // Constraints hold the rigid body: they leave first.
+    while (!e.joints.empty()) DropJoint(*e.joints.back());
     if (e.inWorld) world->removeCollisionObject(e.object.get());
     e.inWorld = false;
     e.object.reset();
@@ -427,7 +449,8 @@ bool PhysicsWorldImpl::BuildShape(ColliderSlot& s, const char*& reason) {
     btQuaternion axis = btQuaternion::getIdentity();
     if (g.type == ColliderShape::Capsule && g.axis == 0) axis = btQuaternion(btVector3(0, 0, 1), SIMD_HALF_PI);
     if (g.type == ColliderShape::Capsule && g.axis == 2) axis = btQuaternion(btVector3(1, 0, 0), SIMD_HALF_PI);
-    s.shapeLocal = btTransform(axis, ToBt(g.center));
+    s.turn = MirrorTurn(*s.t);
+    s.shapeLocal = btTransform(ToBt(s.turn)) * btTransform(axis, ToBt(g.center));
     s.builtScale = scale;
     return true;
 }
@@ -443,6 +466,8 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
             return;
         }
         if (!(t.lossyScale() == s.builtScale) || !s.shape) s.shapeDirty = true;
+        // Under a mirror, turning what lies below it turns the shape frame differently.
+        if (!s.shapeDirty && std::fabs(Quaternion::Dot(MirrorTurn(t), s.turn)) < 1 - 1e-6f) s.shapeDirty = true;
     }
     const uint64_t key = c.shapeKey();
     if (key != s.builtKey) s.shapeDirty = true;
@@ -818,6 +843,7 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i]->dirty) Rebuild(*entries[i]);
     for (auto& b : bodies) UpdateBodyPose(*b, forStep, dt);
+    if (!joints.empty()) SyncJoints();
     for (auto& b : bodies)
         if (b->trigger && b->trigger->inWorld)
             PlaceEntry(*b->trigger, BodyPoseFromBullet(*b) * b->trigger->objectLocal, true);
