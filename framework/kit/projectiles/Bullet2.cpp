@@ -50,7 +50,8 @@ void Bullet2_std::OnDespawned() { ReleasePool(); }
 void Bullet2_std::Do(float timeDelta) {
     if (!isFly) return;
     eng::Transform& t = transform();
-    const eng::Vector3 pos = eng::Vector3::MoveTowards(t.position(), _posFinish, bulletManager->SPEED_BULLET() * timeDelta);
+    const eng::Vector3 pos =
+        eng::Vector3::MoveTowards(t.position(), _posFinish, bulletManager->SPEED_BULLET() * timeDelta);
     t.SetPosition(pos);
     if (Matt::Identical_vektor(pos, _posFinish, 0.5f)) Dispose();
 }

@@ -20,7 +20,9 @@ struct ParamBullet2Factory {
 };
 
 // Base of the secondary bullet kinds. In its pool (inactive, pool null) or out and gliding.
-class AbstractBullet2 : public AbstractBehaviour, public eng::IPoolable<ParamBullet2Factory>, public IDisposable {
+class AbstractBullet2 : public AbstractBehaviour,
+                        public eng::IPoolable<ParamBullet2Factory>,
+                        public IDisposable {
 public:
     class Factory : public eng::PlaceholderFactory<AbstractBullet2, ParamBullet2Factory> {};
 

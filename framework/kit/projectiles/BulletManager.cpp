@@ -35,7 +35,9 @@ int BulletManager::CountActivBullet() const {
 }
 
 namespace {
-ITargetBullet* TargetOf(eng::GameObject* go) { return go ? go->GetComponentInParent<ITargetBullet>() : nullptr; }
+ITargetBullet* TargetOf(eng::GameObject* go) {
+    return go ? go->GetComponentInParent<ITargetBullet>() : nullptr;
+}
 } // namespace
 
 void BulletManager::BulletHitTarget(AbstractBullet* bullet, eng::GameObject* GOB_Target) {

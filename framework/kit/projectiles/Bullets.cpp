@@ -103,7 +103,8 @@ void MaterialFade::Remember(const std::vector<eng::Ref<eng::Renderer>>& renderer
         if (!r) continue;
         const std::vector<eng::Material*> materials = r->materials();
         for (size_t i = 0; i < materials.size(); ++i)
-            entries.push_back({ref, static_cast<int>(i), materials[i] ? materials[i]->color() : eng::Color::white()});
+            entries.push_back(
+                {ref, static_cast<int>(i), materials[i] ? materials[i]->color() : eng::Color::white()});
     }
 }
 
@@ -210,7 +211,8 @@ Reaction ColourReaction(WhereTargetBullet w) {
 void Bullet_moreMat::Awake() {
     AbstractBullet::Awake();
     _rendererS.clear();
-    for (eng::Renderer* r : gameObject().GetComponentsInChildren<eng::Renderer>(true)) _rendererS.emplace_back(r);
+    for (eng::Renderer* r : gameObject().GetComponentsInChildren<eng::Renderer>(true))
+        _rendererS.emplace_back(r);
     colorDefaunt.Remember(_rendererS);
 }
 
@@ -271,7 +273,8 @@ void Bullet_moreMat_iskra::Awake() {
     AbstractBullet::Awake();
     colorDefaunt.Remember(_rendererS);
     _particleSystem.clear();
-    for (eng::ParticleSystem* p : gameObject().GetComponentsInChildren<eng::ParticleSystem>(true)) _particleSystem.emplace_back(p);
+    for (eng::ParticleSystem* p : gameObject().GetComponentsInChildren<eng::ParticleSystem>(true))
+        _particleSystem.emplace_back(p);
 }
 
 void Bullet_moreMat_iskra::Launched() {
@@ -434,7 +437,8 @@ void Bullet_strela::Restore() {
 
 void Bullet_strela::ResetBody() {
     if (_rigidbody) _rigidbody->isKinematic = false;
-    if (eng::GameObject* mesh = GameObject_meshStrela.get()) mesh->transform().SetLocalPosition(eng::Vector3::zero());
+    if (eng::GameObject* mesh = GameObject_meshStrela.get())
+        mesh->transform().SetLocalPosition(eng::Vector3::zero());
 }
 
 } // namespace Groundwork

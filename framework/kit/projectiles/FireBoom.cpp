@@ -33,11 +33,13 @@ void AbstractFire::Dispose() {
 // ---- Installers ----
 
 void FireBoomFactory::InstallBindings(eng::Container& container) {
-    eng::BindFactoryPool<Groundwork::FireBoom::Factory>(container, "", poolSize, PrefabFireBoom, &transform());
+    eng::BindFactoryPool<Groundwork::FireBoom::Factory>(container, "", poolSize, PrefabFireBoom,
+                                                        &transform());
 }
 
 void FireStandFactory::InstallBindings(eng::Container& container) {
-    eng::BindFactoryPool<Groundwork::FireStand::Factory>(container, "", poolSize, PrefabFireStand, &transform());
+    eng::BindFactoryPool<Groundwork::FireStand::Factory>(container, "", poolSize, PrefabFireStand,
+                                                         &transform());
 }
 
 // ---- Managers ----

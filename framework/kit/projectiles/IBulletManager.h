@@ -144,6 +144,6 @@ public:
 
 } // namespace Groundwork
 
-ENG_ENUM_NAMES(Groundwork::WhereTargetBullet, {"not", 0}, {"needDel", 10}, {"wall", 20}, {"enemyStaticElive", 30},
-               {"enemyStaticDie", 40}, {"enemyDinamicElive", 50}, {"enemyDinamicDie", 60},
-               {"objectStaticElive", 70}, {"objectStaticDie", 80}, {"ignor", 100});
+ENG_ENUM_NAMES(Groundwork::WhereTargetBullet, {"not", 0}, {"needDel", 10}, {"wall", 20},
+               {"enemyStaticElive", 30}, {"enemyStaticDie", 40}, {"enemyDinamicElive", 50},
+               {"enemyDinamicDie", 60}, {"objectStaticElive", 70}, {"objectStaticDie", 80}, {"ignor", 100});
