@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -142,6 +143,18 @@ inline std::vector<int> Keys(const literal::OrderedMap& m) {
     return k;
 }
 
+// Runs an action in its frame hook, as gameplay code calls the break service.
+class FrameCaller : public eng::Component {
+public:
+    std::function<void()> action;
+    void Update() override {
+        if (!action) return;
+        auto a = std::move(action);
+        action = nullptr;
+        a();
+    }
+};
+
 // A headless engine with physics, a piece pool and a break service from the shipped templates.
 class MeshBreakScene : public ::testing::Test {
 protected:
@@ -208,6 +221,17 @@ protected:
         return n;
     }
     void Frames(int n) { driver->RunFrames(n); }
+    // Runs one frame with f called from a frame hook, so a routine it starts waits for the next frame.
+    void InFrame(std::function<void()> f) {
+        eng::GameObject* go = engine->world().Find("Caller");
+        if (!go) {
+            go = engine->world().activeScene().CreateGameObject("Caller");
+            go->AddComponent<FrameCaller>();
+            engine->world().StartLifecycle({go});
+        }
+        go->GetComponent<FrameCaller>()->action = std::move(f);
+        Frames(1);
+    }
 
     std::unique_ptr<eng::Engine> engine;
     std::unique_ptr<eng::PhysicsWorld> physics;
