@@ -1,8 +1,7 @@
 // runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
+#include "apps/common/AppRun.h"
 #include "apps/runner/Demo.h"
 #include "apps/runner/Modules.h"
-#include "platform/app/Headless.h"
-#include "platform/app/WindowDriver.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/io/SceneFile.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -11,14 +10,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
-
-namespace {
-
-bool IsIndex(const std::string& s) {
-    return !s.empty() && s.size() < 9 && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"runner: a growing blob, a drag to steer, and a long road"};
@@ -70,25 +61,9 @@ int main(int argc, char** argv) {
     eng::RenderSystem render(*engine);
 
     std::string error;
-    bool loaded = false;
-    if (scene.empty()) {
-        loaded = engine->sceneCountInBuildSettings() > 0 && engine->LoadScene(0, &error);
-    } else if (IsIndex(scene)) {
-        loaded = engine->LoadScene(std::stoi(scene), &error);
-    } else {
-        loaded = engine->LoadScene(scene, &error);
-    }
-    if (!loaded) {
-        std::fprintf(stderr, "runner: cannot start: %s\n", error.empty() ? "the build list has no scenes" : error.c_str());
+    if (!app::LoadStartScene(*engine, scene, error)) {
+        std::fprintf(stderr, "runner: cannot start: %s\n", error.c_str());
         return 1;
     }
-
-    if (!headless) return eng::RunInWindow(*engine, frames, screenshot, screenshotFrame);
-
-    eng::HeadlessDriver driver(*engine);
-    driver.RunFrames(frames < 0 ? 600 : frames);
-    std::printf("runner: %lld frames, %.2f s of game time, scene '%s'\n",
-                static_cast<long long>(engine->world().time().frameCount), static_cast<double>(engine->world().time().time),
-                engine->world().activeScene().name().c_str());
-    return 0;
+    return app::Run(*engine, {"runner", headless, frames, screenshot, screenshotFrame});
 }
