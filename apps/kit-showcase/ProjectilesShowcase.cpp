@@ -4,8 +4,10 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/World.h"
+#include "platform/services/Log.h"
 
 #include <cmath>
+#include <string>
 
 namespace showcase {
 
@@ -54,6 +56,8 @@ void ShowcaseTurret::Do(float timeDelta) {
     if (ShowcaseGun* g = guns[gun % guns.size()].get()) g->Fire(aim->position());
     if (++gun % guns.size() == 0) {
         if (const eng::Transform* m = boltMuzzle.get()) bullet2Manager->Shot(m->position(), aim->position());
+        eng::Log::Info("projectiles: volley of " + std::to_string(guns.size()) + " and a bolt at '" +
+                       aim->gameObject().name() + "'");
         target = (target + 1) % targets.size();
         wait = interval * 2;
     }
@@ -77,6 +81,7 @@ void ShowcaseTargetReset::Do(float timeDelta) {
     body->SetVelocity(eng::Vector3::zero());
     body->SetAngularVelocity(eng::Vector3::zero());
     transform().SetPositionAndRotation(homePos, homeRot);
+    eng::Log::Info("projectiles: '" + gameObject().name() + "' was knocked away and is back in place");
 }
 
 // ---- ShowcaseTorches ----
