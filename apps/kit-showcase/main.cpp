@@ -1,10 +1,16 @@
 // kit-showcase: the kit's modules, one scene each, behind a menu. The same command line as the
 // runner's, with its own build list (assets/kit/build.json), plus scripted clicks for headless runs.
 #include "apps/common/AppRun.h"
+#include "apps/kit-showcase/ProjectilesShowcase.h"
 #include "apps/kit-showcase/Showcase.h"
+#include "apps/kit-showcase/WavesShowcase.h"
 #include "framework/core/Components.h"
 #include "framework/input/InputComponents.h"
 #include "framework/kit/meshbreak/MeshBreakComponents.h"
+#include "framework/kit/projectiles/ProjectilesComponents.h"
+#include "framework/kit/waves/WavesComponents.h"
+#include "framework/states/StatesComponents.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
@@ -92,10 +98,16 @@ int main(int argc, char** argv) {
     Groundwork::RegisterCoreComponents(registry);
     Groundwork::RegisterInputComponents(registry);
     Groundwork::RegisterMeshBreakComponents(registry);
+    Groundwork::RegisterStatesComponents(registry);
+    Groundwork::RegisterWavesComponents(registry);
+    Groundwork::RegisterProjectilesComponents(registry);
+    eng::RegisterAnimComponents(registry);
     eng::RegisterUiComponents(registry);
     eng::RegisterRenderComponents(registry);
     eng::RegisterPhysicsComponents(registry);
     showcase::RegisterShowcaseComponents(registry);
+    showcase::RegisterWavesShowcase(registry);
+    showcase::RegisterProjectilesShowcase(registry);
 
     std::unique_ptr<eng::Engine> engine;
     try {
