@@ -74,6 +74,7 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown() {
     loads_.clear();
+    loadFailures_.clear();
     // Objects go while tweens and routines still exist, then the hooks into them are dropped.
     world_.DestroyEverything();
     world_.onDestroyed.clear();
@@ -98,7 +99,10 @@ Engine* Engine::TryCurrent() { return g_engine; }
 
 void Engine::LoadProjectContext() {
     std::error_code ec;
-    if (!std::filesystem::exists(assets_.root() / "project.json", ec)) return;
+    if (!std::filesystem::exists(assets_.root() / "project.json", ec)) {
+        projectFileMissing_ = true;
+        return;
+    }
     auto doc = assets_.ReadJson("project.json");
     SceneBuilder builder(assets_, registry(), world_.persistentScene());
     std::vector<GameObject*> roots;
@@ -152,6 +156,7 @@ void Engine::Tick(float unscaledDelta) {
     routines_.Step(t.deltaTime, u);
     world_.RunLateUpdate();
     StepSceneLoads();
+    DeliverSceneLoadFailures();
     for (auto& hook : renderHooks) hook();
     world_.EndOfFrame();
 }
@@ -205,7 +210,11 @@ std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, cons
     try {
         BuildContexts(roots, sceneContainer);
     } catch (const InjectionError& e) {
-        throw SceneFileError(file + ": " + e.what());
+        // Without the project file the project's services are missing; say so rather than only
+        // naming the first component that needed one.
+        throw SceneFileError(file + ": " + e.what() +
+                             (projectFileMissing_ ? " (the assets folder has no project.json, so the project context binds nothing)"
+                                                  : ""));
     }
     const std::vector<std::string> problems = CollectSceneProblems(*scene);
     if (!problems.empty()) {
@@ -285,7 +294,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     auto op = std::make_shared<AsyncOperation>();
     std::string err;
     if (!CheckIndex(buildIndex, err)) {
-        Log::Error(err);
+        ReportSceneLoadFailure(err);
         op->error_ = err;
         op->done_ = true;
         return op;
@@ -300,7 +309,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
     int index = -1;
     std::string err;
     if (!ResolveSceneName(name, index, err)) {
-        Log::Error(err);
+        ReportSceneLoadFailure(err);
         auto op = std::make_shared<AsyncOperation>();
         op->error_ = err;
         op->done_ = true;
@@ -334,11 +343,28 @@ void Engine::StepSceneLoads() {
         }
         ++op->stage_;
     } catch (const std::exception& e) {
-        Log::Error(e.what());
         op->error_ = e.what();
         op->scene_.reset();
         op->done_ = true;
         loads_.erase(loads_.begin());
+        ReportSceneLoadFailure(op->error_);
+    }
+}
+
+void Engine::ReportSceneLoadFailure(std::string message) {
+    if (sceneLoadFailedHooks.empty())
+        Log::Error(message);
+    else
+        loadFailures_.push_back(std::move(message));
+}
+
+void Engine::DeliverSceneLoadFailures() {
+    if (loadFailures_.empty()) return;
+    const std::vector<std::string> failures = std::move(loadFailures_);
+    loadFailures_.clear();
+    for (const std::string& message : failures) {
+        if (sceneLoadFailedHooks.empty()) Log::Error(message);
+        for (auto& hook : std::vector(sceneLoadFailedHooks)) hook(message);
     }
 }
 
