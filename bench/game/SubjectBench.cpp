@@ -91,7 +91,7 @@ json Level(const std::string& ring) {
             {{"type", "SubjectManager"}},
             {{"type", "EffectFactory"},
              {"effectSablonS",
-              {{{"typeEffect", "CanEat"}, {"prefabEffect", ring}, {"poolSize", kSmoke ? 20 : 400}},
+              {{{"typeEffect", "CanEat"}, {"prefabEffect", ring}, {"poolSize", kSmoke ? 20 : 1500}},
                {{"typeEffect", "Magic"}, {"prefabEffect", "pools/effect_magic"}, {"poolSize", 1}},
                {{"typeEffect", "KaPow"}, {"prefabEffect", "pools/effect_kapow"}, {"poolSize", 1}}}}},
             {{"type", "EffectManager"}}}}},
@@ -137,6 +137,16 @@ struct Totals {
     double seconds = 0;
     long long allocsQuiet = 0, framesQuiet = 0;
     long long allocsSpawning = 0, framesSpawning = 0;
+    long long shown = 0, hidden = 0; // rings
+    void Add(const Totals& o) {
+        seconds += o.seconds;
+        allocsQuiet += o.allocsQuiet;
+        framesQuiet += o.framesQuiet;
+        allocsSpawning += o.allocsSpawning;
+        framesSpawning += o.framesSpawning;
+        shown += o.shown;
+        hidden += o.hidden;
+    }
 };
 
 // A brute force: every subject reclassified and window-tested every frame.
@@ -213,6 +223,10 @@ public:
         totals.seconds += std::chrono::duration<double>(t1 - t0).count();
         // Showing a ring takes it from the pool and starts its tweens; hiding one puts it back.
         Lit(litAfter);
+        for (size_t i = 0; i < litAfter.size(); ++i) {
+            totals.shown += litAfter[i] > litBefore[i];
+            totals.hidden += litAfter[i] < litBefore[i];
+        }
         if (litAfter != litBefore) {
             totals.allocsSpawning += allocs;
             ++totals.framesSpawning;
@@ -230,8 +244,11 @@ public:
     std::vector<char> litBefore, litAfter;
 };
 
-// Seconds per frame, by ring template and by contender.
+// Seconds per frame, by ring template and by contender; rings shown and hidden per frame; and the
+// seconds one ring takes to show and to hide.
 std::map<std::string, std::map<std::string, double>> g_perFrame;
+std::map<std::string, std::map<std::string, std::pair<double, double>>> g_ringsPerFrame;
+std::map<std::string, std::pair<double, double>> g_ringCost;
 
 void Report(benchmark::State& state, const Totals& t, long long frames) {
     const double perFrame = t.seconds / static_cast<double>(frames);
@@ -260,19 +277,48 @@ void Level(benchmark::State& state, const std::string& ring) {
                     run.manager->Do(kFrame);
             });
         state.SetIterationTime(one.seconds);
-        totals.seconds += one.seconds;
-        totals.allocsQuiet += one.allocsQuiet;
-        totals.framesQuiet += one.framesQuiet;
-        totals.allocsSpawning += one.allocsSpawning;
-        totals.framesSpawning += one.framesSpawning;
+        totals.Add(one);
         frames += kFrames;
     }
     Report(state, totals, frames);
-    g_perFrame[ring][Brute ? "brute force" : "subject service"] = totals.seconds / static_cast<double>(frames);
+    const char* who = Brute ? "brute force" : "subject service";
+    g_perFrame[ring][who] = totals.seconds / static_cast<double>(frames);
+    g_ringsPerFrame[ring][who] = {static_cast<double>(totals.shown) / static_cast<double>(frames),
+                                  static_cast<double>(totals.hidden) / static_cast<double>(frames)};
 }
 
 void BM_SubjectManager(benchmark::State& state, const std::string& ring) { Level<false>(state, ring); }
 void BM_BruteForce(benchmark::State& state, const std::string& ring) { Level<true>(state, ring); }
+// One ring shown and hidden again, on subjects of the same level, to tell the walks' own work from
+// what showing and hiding the rings costs.
+void BM_RingShowHide(benchmark::State& state, const std::string& ring) {
+    Run run(ring);
+    std::vector<Subject*> subjects;
+    for (int i = 0; i < run.manager->countSubjectS && subjects.size() < 100; ++i)
+        if (Subject* s = run.manager->subjectS[static_cast<size_t>(i)].get(); s && !s->isLightCanEat)
+            subjects.push_back(s);
+    double show = 0, hide = 0;
+    long long pairs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (Subject* s : subjects) s->Go_LightCanEat();
+        const auto t1 = std::chrono::steady_clock::now();
+        for (Subject* s : subjects) s->Off_LightCanEat();
+        const auto t2 = std::chrono::steady_clock::now();
+        show += std::chrono::duration<double>(t1 - t0).count();
+        hide += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+        pairs += static_cast<long long>(subjects.size());
+        run.driver->Step(); // the rings' tweens and the pool settle as in play
+    }
+    state.counters["us_show"] = show / static_cast<double>(pairs) * 1e6;
+    state.counters["us_hide"] = hide / static_cast<double>(pairs) * 1e6;
+    g_ringCost[ring] = {show / static_cast<double>(pairs), hide / static_cast<double>(pairs)};
+}
+BENCHMARK_CAPTURE(BM_RingShowHide, shipped_ring, std::string("pools/effect_can_eat"))
+    ->UseManualTime()->Iterations(kSmoke ? 2 : 50);
+BENCHMARK_CAPTURE(BM_RingShowHide, bare_ring, std::string("bench_ring"))->UseManualTime()->Iterations(kSmoke ? 2 : 50);
+
 BENCHMARK_CAPTURE(BM_SubjectManager, shipped_ring, std::string("pools/effect_can_eat"))
     ->UseManualTime()->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BruteForce, shipped_ring, std::string("pools/effect_can_eat"))
@@ -294,6 +340,19 @@ int main(int argc, char** argv) {
         if (s == t.end() || b == t.end() || s->second <= 0) continue;
         std::printf("%s: subject service %.2f us/frame, brute force %.2f us/frame: %.1fx faster (target 50x)\n",
                     ring.c_str(), s->second * 1e6, b->second * 1e6, b->second / s->second);
+        // The same with the rings' own cost (rings shown and hidden per frame times the cost of one)
+        // taken out: what the classification and the window walks cost.
+        const auto cost = g_ringCost.find(ring);
+        if (cost == g_ringCost.end()) continue;
+        auto walks = [&](const char* who, double perFrame) {
+            const auto [shown, hidden] = g_ringsPerFrame[ring][who];
+            return perFrame - shown * cost->second.first - hidden * cost->second.second;
+        };
+        const double ws = walks("subject service", s->second), wb = walks("brute force", b->second);
+        std::printf("%s: rings cost %.2f us to show and %.2f us to hide; without them the service takes %.2f "
+                    "us/frame, the brute force %.2f us/frame: %.1fx faster\n",
+                    ring.c_str(), cost->second.first * 1e6, cost->second.second * 1e6, ws * 1e6, wb * 1e6,
+                    ws > 0 ? wb / ws : 0.0);
     }
     return 0;
 }
