@@ -4,9 +4,19 @@
 #include "tests/apps/WindowTestSupport.h"
 
 #include <cmath>
-#include <regex>
+#include <cstdio>
+#include <string>
 
 namespace {
+
+// Reads the numbers of `format` from the text after `marker`; GCC 12 warns falsely inside
+// std::regex at the sanitizer build's -O1, so the log lines are read with sscanf.
+template <class... Ints>
+bool NumbersAfter(const std::string& line, const std::string& marker, const char* format, Ints*... out) {
+    const size_t at = line.find(marker);
+    if (at == std::string::npos) return false;
+    return std::sscanf(line.c_str() + at + marker.size(), format, out...) == static_cast<int>(sizeof...(Ints));
+}
 
 using namespace windowtest;
 
@@ -48,9 +58,9 @@ TEST_F(KitShowcaseWindow, TheMenuOpensMeshBreakingWhereClicksBreakTheWallAtOnceA
     from = Click(150, 400);
     const std::string wall = WaitFor("meshbreak: Wall broken at", from);
     ASSERT_FALSE(wall.empty()) << Log();
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(wall, m, std::regex("at once: ([0-9]+) pieces"))) << wall;
-    EXPECT_GT(std::stoi(m[1]), 5);
+    int pieces = 0, frames = 0;
+    ASSERT_TRUE(NumbersAfter(wall, "at once: ", "%d pieces", &pieces)) << wall;
+    EXPECT_GT(pieces, 5);
     std::this_thread::sleep_for(1500ms);
     const Picture holed = Screenshot();
     EXPECT_GT(holed.Count(110, 360, 190, 440, Sky), 1000) << "the sky shows through the hole";
@@ -64,10 +74,10 @@ TEST_F(KitShowcaseWindow, TheMenuOpensMeshBreakingWhereClicksBreakTheWallAtOnceA
     ASSERT_FALSE(WaitFor("Statue breaking at", from).empty()) << Log();
     const std::string shown = WaitFor("meshbreak: Statue: ", from);
     ASSERT_FALSE(shown.empty()) << Log();
-    ASSERT_TRUE(std::regex_search(shown, m, std::regex("([0-9]+) pieces built over ([0-9]+) frames, shown")))
+    ASSERT_TRUE(NumbersAfter(shown, "Statue: ", "%d pieces built over %d frames, shown", &pieces, &frames))
         << shown;
-    EXPECT_GT(std::stoi(m[1]), 5);
-    EXPECT_GE(std::stoi(m[2]), 2) << "more than one frame's budget";
+    EXPECT_GT(pieces, 5);
+    EXPECT_GE(frames, 2) << "more than one frame's budget";
     std::this_thread::sleep_for(1500ms);
     const Picture statue = Screenshot();
     EXPECT_LT(statue.Count(400, 380, 490, 540, Stone), whole.Count(400, 380, 490, 540, Stone) / 2)
