@@ -11,8 +11,8 @@
 #include "platform/scene/World.h"
 #include "platform/tween/TweenManager.h"
 
-#include <benchmark/benchmark.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #if GW_HAVE_TWEENY
@@ -64,7 +64,8 @@ void BM_Tweens_Tweeny(benchmark::State& state) {
     for (int i = 0; i < kTweens; ++i)
         tweens.push_back(tweeny::from(0.0f).to(1000.0f).during(static_cast<int32_t>(kLongDuration * 1000)));
     for (auto _ : state) {
-        for (int i = 0; i < kTweens; ++i) values[static_cast<size_t>(i)] = tweens[static_cast<size_t>(i)].step(16);
+        for (int i = 0; i < kTweens; ++i)
+            values[static_cast<size_t>(i)] = tweens[static_cast<size_t>(i)].step(16);
         benchmark::DoNotOptimize(values.data());
         benchmark::ClobberMemory();
     }
@@ -115,7 +116,8 @@ struct Piece {
 std::vector<Piece> StaticPieces() {
     eng::Random rnd(42);
     std::vector<Piece> out;
-    out.push_back({Kind::Box, {0, -0.5f, kTrackLength / 2}, eng::Quaternion::identity(), {20, 1, kTrackLength + 40}});
+    out.push_back(
+        {Kind::Box, {0, -0.5f, kTrackLength / 2}, eng::Quaternion::identity(), {20, 1, kTrackLength + 40}});
     for (int i = 0; i < 499; ++i) {
         const float z = 10 + (kTrackLength - 20) * static_cast<float>(i) / 499;
         const int kind = i % 10;
@@ -246,8 +248,7 @@ private:
 // without contact response, and the touching pairs read from the manifolds after each step.
 class RawLevel {
 public:
-    RawLevel()
-        : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
+    RawLevel() : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
         boxSphere_.m_swapped = true;
         dispatcher_.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &sphereBox_);
         dispatcher_.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &boxSphere_);
@@ -267,7 +268,8 @@ public:
         }
         const float angularDamping = 1 - std::pow(1 - 0.05f * kStep, 1 / kStep);
         for (int i = 0; i < 50; ++i) {
-            btCollisionShape* shape = BodyIsBox(i) ? Shape(Kind::Box, {0.6f, 0.6f, 0.6f}) : Shape(Kind::Sphere, {0.3f, 0, 0});
+            btCollisionShape* shape =
+                BodyIsBox(i) ? Shape(Kind::Box, {0.6f, 0.6f, 0.6f}) : Shape(Kind::Sphere, {0.3f, 0, 0});
             btVector3 inertia;
             shape->calculateLocalInertia(1, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, inertia);
@@ -281,7 +283,8 @@ public:
         }
         btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, Shape(Kind::Box, {2, 2, 1.2f}));
         trigger_ = std::make_unique<btRigidBody>(info);
-        trigger_->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        trigger_->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
         trigger_->setActivationState(DISABLE_DEACTIVATION);
         world_.addRigidBody(trigger_.get());
         DropBodies();
@@ -351,7 +354,8 @@ private:
     int touching_ = 0;
 };
 
-template <class Level> void StepMoving(benchmark::State& state) {
+template <class Level>
+void StepMoving(benchmark::State& state) {
     Level level;
     int n = 0;
     const long long before = AllocationCount();
@@ -359,9 +363,11 @@ template <class Level> void StepMoving(benchmark::State& state) {
         if (++n % kDropEvery == 0) level.DropBodies();
         level.Step();
     }
-    state.counters["allocs_per_step"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
 }
-template <class Level> void StepResting(benchmark::State& state) {
+template <class Level>
+void StepResting(benchmark::State& state) {
     Level level;
     for (int i = 0; i < 400; ++i) level.Step();
     int n = 0;
@@ -370,7 +376,8 @@ template <class Level> void StepResting(benchmark::State& state) {
         level.Step();
         ++n;
     }
-    state.counters["allocs_per_step"] = static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
+    state.counters["allocs_per_step"] =
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
     state.counters["awake"] = level.Awake();
 }
 void BM_PhysicsMoving_Ours(benchmark::State& s) { StepMoving<OurLevel>(s); }
@@ -393,8 +400,9 @@ bool PhysicsParity() {
     }
     const double a = ours.MeanHeight(), b = raw.MeanHeight();
     const bool agree = std::abs(a - b) < 0.1 && ours.Awake() == raw.Awake();
-    std::printf("physics parity after 8 s: mean body height %.3f ours, %.3f raw Bullet; awake %d ours, %d raw: %s\n",
-                a, b, ours.Awake(), raw.Awake(), agree ? "agree" : "DIFFER");
+    std::printf(
+        "physics parity after 8 s: mean body height %.3f ours, %.3f raw Bullet; awake %d ours, %d raw: %s\n",
+        a, b, ours.Awake(), raw.Awake(), agree ? "agree" : "DIFFER");
     return agree;
 }
 
@@ -466,18 +474,24 @@ BENCHMARK(BM_Dispatch_Signals2);
 class Collector final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With --benchmark_repetitions the median stands for the benchmark (it is reported last).
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            times[r.run_name.str()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
 
-void PrintRatio(const Collector& c, const char* what, const std::string& ours, const std::string& peer, double target) {
+void PrintRatio(const Collector& c, const char* what, const std::string& ours, const std::string& peer,
+                double target) {
     const auto a = c.times.find(ours), b = c.times.find(peer);
     if (a == c.times.end() || b == c.times.end()) return;
     const double ratio = a->second / b->second;
-    std::printf("  %-44s %6.2fx  (target <= %.2fx: %s)\n", what, ratio, target, ratio <= target ? "met" : "not met");
+    std::printf("  %-44s %6.2fx  (target <= %.2fx: %s)\n", what, ratio, target,
+                ratio <= target ? "met" : "not met");
 }
 
 } // namespace
@@ -489,13 +503,19 @@ int main(int argc, char** argv) {
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
-    std::printf("\nours against the peers (time ratio, lower is better):\n");
+    std::printf("\nours against the peers (CPU time ratio, lower is better):\n");
     PrintRatio(collector, "500 tweens, one frame / tweeny", "BM_Tweens_Ours", "BM_Tweens_Tweeny", 1.0);
-    PrintRatio(collector, "500 tweens, one frame / plain lerp loop", "BM_Tweens_Ours", "BM_Tweens_PlainLoop", 5.0);
-    PrintRatio(collector, "physics step, moving / raw Bullet", "BM_PhysicsMoving_Ours", "BM_PhysicsMoving_RawBullet", 1.15);
-    PrintRatio(collector, "physics step, at rest / raw Bullet", "BM_PhysicsResting_Ours", "BM_PhysicsResting_RawBullet", 1.3);
-    PrintRatio(collector, "dispatch to 1,000 observers / plain loop", "BM_Dispatch_Ours", "BM_Dispatch_PlainLoop", 1.3);
-    PrintRatio(collector, "dispatch to 1,000 observers / sigc++", "BM_Dispatch_Ours", "BM_Dispatch_Sigc", 1.0);
-    PrintRatio(collector, "dispatch to 1,000 observers / Boost.Signals2", "BM_Dispatch_Ours", "BM_Dispatch_Signals2", 1.0);
+    PrintRatio(collector, "500 tweens, one frame / plain lerp loop", "BM_Tweens_Ours", "BM_Tweens_PlainLoop",
+               5.0);
+    PrintRatio(collector, "physics step, moving / raw Bullet", "BM_PhysicsMoving_Ours",
+               "BM_PhysicsMoving_RawBullet", 1.15);
+    PrintRatio(collector, "physics step, at rest / raw Bullet", "BM_PhysicsResting_Ours",
+               "BM_PhysicsResting_RawBullet", 1.3);
+    PrintRatio(collector, "dispatch to 1,000 observers / plain loop", "BM_Dispatch_Ours",
+               "BM_Dispatch_PlainLoop", 1.3);
+    PrintRatio(collector, "dispatch to 1,000 observers / sigc++", "BM_Dispatch_Ours", "BM_Dispatch_Sigc",
+               1.0);
+    PrintRatio(collector, "dispatch to 1,000 observers / Boost.Signals2", "BM_Dispatch_Ours",
+               "BM_Dispatch_Signals2", 1.0);
     return parity ? 0 : 1;
 }
