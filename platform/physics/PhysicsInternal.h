@@ -171,6 +171,7 @@ struct PhysicsWorldImpl {
     float lastDt = 0.02f;
     bool aabbsFresh = true; // broadphase bounds match the bodies (false after a step moved them)
     bool ownersDirty = false;
+    bool anyMovedStatic = false; // set once a static collider has moved; never cleared
 
     // Contacts of the last step, sorted by key.
     struct Touch {
@@ -220,6 +221,7 @@ struct PhysicsWorldImpl {
 
     // Internals of Step.
     void SweepMovers(float dt);
+    void SweepMover(Entry& e, float dt);
     void SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers);
     void WriteBack();
     void CollectContacts();
@@ -233,6 +235,7 @@ struct PhysicsWorldImpl {
         PairKey key;
         Vector3 point, normal; // normal seen from the key's first collider
         float separation = 0, impulse = 0;
+        uint32_t order = 0; // of collection, to keep a pair's points in Bullet's order
     };
     struct Event {
         Touch touch;
@@ -243,7 +246,7 @@ struct PhysicsWorldImpl {
 
     std::vector<BodySlot*> writeOrder;
     std::vector<ContactRecord> points;
-    std::vector<Event> events;
+    std::vector<Event> events, entering;
     std::vector<std::pair<Component*, ObjectId>> receivers;
     Collision scratchCollision;
 

@@ -513,6 +513,7 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         if (!e->movedStatic) {
             // A static collider that moves must meet sleeping bodies too.
             e->movedStatic = true;
+            anyMovedStatic = true;
             e->object->setActivationState(DISABLE_DEACTIVATION);
         }
         return;
@@ -956,35 +957,44 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
 } // namespace
 
 void PhysicsWorldImpl::SweepMovers(float dt) {
-    for (auto& ep : entries) {
-        Entry& e = *ep;
-        if (!e.inWorld || e.colliders.empty()) continue;
-        // Static colliders that never moved keep the frame they were built at; sleeping bodies go
-        // nowhere and start a new path when they wake.
-        if (!e.body && !e.movedStatic) continue;
-        if (!e.object->isActive()) {
-            e.hasPrev = false;
-            continue;
-        }
-        const btTransform now = e.object->getWorldTransform();
-        const btTransform nowOwner = now * e.objectLocal.inverse();
-        if (e.hasPrev) {
-            const btTransform from = e.prevOwner * e.objectLocal;
-            const float moved = (now.getOrigin() - from.getOrigin()).length();
-            if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
-                bool sweep = e.triggerPart;
-                if (!sweep) {
-                    btVector3 mn, mx;
-                    e.object->getCollisionShape()->getAabb(now, mn, mx);
-                    const btVector3 size = mx - mn;
-                    sweep = moved > 0.5f * std::min(size.x(), std::min(size.y(), size.z()));
-                }
-                if (sweep) SweepEntry(e, from, now, !e.triggerPart);
-            }
-        }
-        e.prevOwner = nowOwner;
-        e.hasPrev = true;
+    // Touches found along paths are sorted afterwards, so the order of the walk does not matter:
+    // while no static collider has ever moved, only the bodies' parts can have a path.
+    if (anyMovedStatic) {
+        for (auto& e : entries) SweepMover(*e, dt);
+        return;
     }
+    for (auto& b : bodies)
+        for (Entry* e : {b->solid, b->trigger})
+            if (e) SweepMover(*e, dt);
+}
+
+void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
+    if (!e.inWorld || e.colliders.empty()) return;
+    // Static colliders that never moved keep the frame they were built at; sleeping bodies go
+    // nowhere and start a new path when they wake.
+    if (!e.body && !e.movedStatic) return;
+    if (!e.object->isActive()) {
+        e.hasPrev = false;
+        return;
+    }
+    const btTransform now = e.object->getWorldTransform();
+    const btTransform nowOwner = now * e.objectLocal.inverse();
+    if (e.hasPrev) {
+        const btTransform from = e.prevOwner * e.objectLocal;
+        const float moved = (now.getOrigin() - from.getOrigin()).length();
+        if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
+            bool sweep = e.triggerPart;
+            if (!sweep) {
+                btVector3 mn, mx;
+                e.object->getCollisionShape()->getAabb(now, mn, mx);
+                const btVector3 size = mx - mn;
+                sweep = moved > 0.5f * std::min(size.x(), std::min(size.y(), size.z()));
+            }
+            if (sweep) SweepEntry(e, from, now, !e.triggerPart);
+        }
+    }
+    e.prevOwner = nowOwner;
+    e.hasPrev = true;
 }
 
 void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers) {
@@ -1071,6 +1081,7 @@ void PhysicsWorldImpl::CollectContacts() {
                 r.normal = FromBt(aIsFirst ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
                 r.separation = p.getDistance();
                 r.impulse = p.getAppliedImpulse();
+                r.order = static_cast<uint32_t>(points.size());
                 points.push_back(r);
             }
         }
@@ -1078,28 +1089,32 @@ void PhysicsWorldImpl::CollectContacts() {
     std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
     current.erase(std::unique(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                   current.end());
-    std::stable_sort(points.begin(), points.end(), [](const ContactRecord& x, const ContactRecord& y) { return x.key < y.key; });
+    // Ties broken by collection order: the result of a stable sort, without its buffer.
+    std::sort(points.begin(), points.end(), [](const ContactRecord& x, const ContactRecord& y) {
+        return x.key < y.key || (x.key == y.key && x.order < y.order);
+    });
     stats.touchingPairs = static_cast<int>(current.size());
 }
 
 void PhysicsWorldImpl::Dispatch() {
     // Decide every event before raising any: callbacks may change the world.
+    // Exits first, then enters, each in key order.
     events.clear();
+    entering.clear();
     size_t i = 0, j = 0;
     while (i < touching.size() || j < current.size()) {
         if (j == current.size() || (i < touching.size() && touching[i].key < current[j].key)) {
             events.push_back({touching[i], false, 0, 0});
             ++i;
         } else if (i == touching.size() || current[j].key < touching[i].key) {
-            events.push_back({current[j], true, 0, 0});
+            entering.push_back({current[j], true, 0, 0});
             ++j;
         } else {
             ++i;
             ++j;
         }
     }
-    // Exits first, then enters, each in key order.
-    std::stable_partition(events.begin(), events.end(), [](const Event& e) { return !e.enter; });
+    events.insert(events.end(), entering.begin(), entering.end());
     for (Event& ev : events) {
         if (!ev.enter || ev.touch.key.kind != 1) continue;
         auto lo = std::lower_bound(points.begin(), points.end(), ev.touch.key,
