@@ -224,6 +224,19 @@ protected:
         }
         return p;
     }
+    // Screenshots until `ready` holds for one (after a second at least, at most `limit`), so what
+    // takes game time to happen is seen however slowly the frames come; returns the last one.
+    template <class Ready>
+    Picture ScreenshotWhen(Ready ready, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto until = std::chrono::steady_clock::now() + limit;
+        Picture p = Screenshot();
+        while (!ready(p) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            p = Screenshot();
+        }
+        return p;
+    }
 
     fs::path dir_;
     std::unique_ptr<Child> app_;

@@ -61,8 +61,10 @@ TEST_F(KitShowcaseWindow, TheMenuOpensMeshBreakingWhereClicksBreakTheWallAtOnceA
     int pieces = 0, frames = 0;
     ASSERT_TRUE(NumbersAfter(wall, "at once: ", "%d pieces", &pieces)) << wall;
     EXPECT_GT(pieces, 5);
-    std::this_thread::sleep_for(1500ms);
-    const Picture holed = Screenshot();
+    // The pieces fall for about a second of game time; a slow machine takes longer to show it.
+    const Picture holed = ScreenshotWhen([&](const Picture& p) {
+        return Changed(whole, p, 20, 460, 330, 600) > 2000 && p.Count(110, 360, 190, 440, Sky) > 1000;
+    });
     EXPECT_GT(holed.Count(110, 360, 190, 440, Sky), 1000) << "the sky shows through the hole";
     EXPECT_LT(holed.Count(60, 250, 300, 550, Brick), whole.Count(60, 250, 300, 550, Brick));
     EXPECT_GT(Changed(whole, holed, 20, 460, 330, 600), 2000) << "pieces lie at the foot of the wall";
@@ -78,8 +80,10 @@ TEST_F(KitShowcaseWindow, TheMenuOpensMeshBreakingWhereClicksBreakTheWallAtOnceA
         << shown;
     EXPECT_GT(pieces, 5);
     EXPECT_GE(frames, 2) << "more than one frame's budget";
-    std::this_thread::sleep_for(1500ms);
-    const Picture statue = Screenshot();
+    const Picture statue = ScreenshotWhen([&](const Picture& p) {
+        return p.Count(400, 380, 490, 540, Stone) < whole.Count(400, 380, 490, 540, Stone) / 2 &&
+               Changed(holed, p, 300, 560, 540, 720) > 1000;
+    });
     EXPECT_LT(statue.Count(400, 380, 490, 540, Stone), whole.Count(400, 380, 490, 540, Stone) / 2)
         << "the statue's middle is gone";
     EXPECT_GT(Changed(holed, statue, 300, 560, 540, 720), 1000) << "its pieces lie around the pedestal";
