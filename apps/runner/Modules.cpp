@@ -7,6 +7,9 @@
 #include "framework/loading/SceneManager.h"
 #include "framework/pools/PoolsComponents.h"
 #include "game/flow/SceneBegin_C.h"
+#include "game/level/LevelComponents.h"
+#include "game/player/PL_Main.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/UiComponents.h"
@@ -23,6 +26,9 @@ void RegisterAllComponents() {
     eng::RegisterUiComponents(r);
     eng::RegisterRenderComponents(r);
     eng::RegisterPhysicsComponents(r);
+    eng::RegisterAnimComponents(r);
     Runner::RegisterFlowComponents(r);
+    Runner::RegisterPlayerComponents(r);
+    Runner::RegisterLevelComponents(r);
     RegisterDemoComponents(r);
 }

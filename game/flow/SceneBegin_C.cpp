@@ -1,5 +1,7 @@
 #include "game/flow/SceneBegin_C.h"
 
+#include "game/flow/GameManager.h"
+
 #include "platform/services/Log.h"
 
 #include <cmath>
@@ -29,6 +31,10 @@ void SceneBegin_C::Start() {
     sceneManager->LoadSceneAsync(LevelSceneIndex(level, n));
 }
 
-void RegisterFlowComponents(eng::ComponentRegistry& registry) { registry.Register<SceneBegin_C>("SceneBegin_C"); }
+void RegisterFlowComponents(eng::ComponentRegistry& registry) {
+    registry.Register<SceneBegin_C>("SceneBegin_C");
+    registry.Register<GameManager>("GameManager");
+    registry.Register<MoveUIManager>("MoveUIManager");
+}
 
 } // namespace Runner

@@ -1,6 +1,9 @@
 #include "platform/app/Engine.h"
 
+#include "platform/anim/AnimAssets.h"
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 
 #include <cstdlib>
@@ -39,6 +42,11 @@ Engine::Engine(EngineOptions options)
     dataDir_ = options_.dataDir.empty() ? DefaultDataDir() : options_.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(dataDir_, ec);
+    // Modules below the engine learn its folders here; the previous ones come back when it ends.
+    previousAnimRoot_ = AnimAssets::Root();
+    previousAnalyticsFolder_ = Analytics::Folder();
+    AnimAssets::SetRoot(options_.assetsDir);
+    Analytics::SetFolder(dataDir_);
 
     // Objects leaving play take their tweens and routines with them.
     world_.onDestroyed.push_back([this](Object& o) {
@@ -73,7 +81,11 @@ void Engine::Shutdown() {
     routines_.StopAll();
     tweens_.KillAll(false);
     if (TweenManager::CurrentOrNull() == &tweens_) TweenManager::SetCurrent(previous_ ? &previous_->tweens_ : nullptr);
-    if (g_engine == this) g_engine = previous_;
+    if (g_engine == this) {
+        g_engine = previous_;
+        AnimAssets::SetRoot(previousAnimRoot_);
+        Analytics::SetFolder(previousAnalyticsFolder_);
+    }
     if (IEngineHost::TryCurrent() == this) IEngineHost::SetCurrent(previous_);
     Input::SetCurrent(previous_ ? &previous_->input_ : nullptr);
 }
@@ -194,6 +206,12 @@ std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, cons
         BuildContexts(roots, sceneContainer);
     } catch (const InjectionError& e) {
         throw SceneFileError(file + ": " + e.what());
+    }
+    const std::vector<std::string> problems = CollectSceneProblems(*scene);
+    if (!problems.empty()) {
+        std::string message = file + ": the scene cannot be played:";
+        for (const auto& p : problems) message += "\n  " + p;
+        throw SceneFileError(message);
     }
     return scene;
 }

@@ -136,6 +136,7 @@ private:
     Input input_;
     Assets assets_;
     std::filesystem::path dataDir_;
+    std::filesystem::path previousAnimRoot_, previousAnalyticsFolder_;
     Container* project_ = nullptr; // owned by the persistent scene
     IPhysicsStep* physics_ = nullptr;
     float accumulator_ = 0;
