@@ -1,0 +1,29 @@
+#pragma once
+// Shows and hides the tap-hint screen. Shown from the scene's start; the scene may bind HideTap to
+// a control.
+#include "framework/core/AbstractBehaviour.h"
+#include "platform/scene/Ref.h"
+
+namespace Groundwork {
+class ISceneStateManager;
+class SceneState;
+} // namespace Groundwork
+
+namespace Runner {
+
+class TapUIManager : public Groundwork::AbstractService<TapUIManager> {
+public:
+    Groundwork::ISceneStateManager* sceneStateManager = nullptr;
+    // The tap-hint screen. Scene-configured.
+    eng::Ref<Groundwork::SceneState> StateTapUI;
+    bool isShow = false;
+
+    void Fields(eng::FieldVisitor& f) override;
+    void Inject(eng::Injector& in) override;
+    void Start() override;
+
+    void ShowTap();
+    void HideTap();
+};
+
+} // namespace Runner
