@@ -2,6 +2,7 @@
 // Shows and hides the tap-hint screen. Shown from the scene's start; the scene may bind HideTap to
 // a control.
 #include "framework/core/AbstractBehaviour.h"
+#include "platform/io/Fields.h"
 #include "platform/scene/Ref.h"
 
 namespace Groundwork {
