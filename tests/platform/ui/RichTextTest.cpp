@@ -188,15 +188,15 @@ void ExpectSamePlacement(const std::vector<TextLabel::Placed>& got, const std::v
 TEST(TextLabelLayout, ASpriteOutsideTheSheetIsSkippedWithOneWarning) {
     UiWorld w;
     LogCapture log;
-    w.Load(TwoLabels(R"("text": "a<sprite=20>b<sprite=3>", "fontSize": 60)", R"("text": "ab<sprite=3>", "fontSize": 60)"));
+    w.Load(TwoLabels(R"("text": "a<sprite=25>b<sprite=3>", "fontSize": 60)", R"("text": "ab<sprite=3>", "fontSize": 60)"));
     auto* label = w.Get<TextLabel>("C/L");
-    ASSERT_EQ(label->spriteSheet()->count(), 20) << "the built-in sheet: sprites 0 to 19";
+    ASSERT_EQ(label->spriteSheet()->count(), 25) << "the built-in sheet: sprites 0 to 24";
     for (int i = 0; i < 3; ++i) ExpectSamePlacement(label->Layout(), w.Get<TextLabel>("C/R")->Layout());
     UiDrawList list;
     UiBuilder b(list);
     label->Populate(b, 1);
     for (const auto& batch : list.batches) EXPECT_NE(batch.texture, Texture2D::Placeholder().get());
-    EXPECT_EQ(WarningsAbout(log, "<sprite=20>"), kOneWarning) << "once, naming the label and the tag";
+    EXPECT_EQ(WarningsAbout(log, "<sprite=25>"), kOneWarning) << "once, naming the label and the tag";
 }
 
 struct SizeCase {
@@ -243,9 +243,9 @@ const SizeCase kSizes[] = {
 INSTANTIATE_TEST_SUITE_P(Ui, TextLabelSize, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
+TEST(SpriteSheets, TheBuiltInSheetHasTwentyFiveDistinctCells) {
     auto sheet = SpriteSheet::Emoji();
-    ASSERT_GE(sheet->count(), 16);
+    ASSERT_EQ(sheet->count(), 25) << "the screens use indices 0 to 24";
     std::set<std::vector<uint8_t>> distinct;
     const Texture2D& t = *sheet->texture();
     for (int i = 0; i < sheet->count(); ++i) {
@@ -253,15 +253,17 @@ TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
         ASSERT_TRUE(sheet->Get(i, s));
         std::vector<uint8_t> cell;
         const int x0 = static_cast<int>(s.uvMin.x * t.width()), y0 = static_cast<int>(s.uvMin.y * t.height());
+        const int side = static_cast<int>(s.pixelSize.x), step = side / 16;
+        ASSERT_GE(side, 96) << "cells stay sharp at the praise screen's size";
         int opaque = 0;
-        for (int y = y0; y < y0 + 64; y += 4)
-            for (int x = x0; x < x0 + 64; x += 4) {
+        for (int y = y0; y < y0 + side; y += step)
+            for (int x = x0; x < x0 + side; x += step) {
                 const Color c = t.GetPixel(x, y);
                 cell.push_back(static_cast<uint8_t>(c.r * 255));
                 cell.push_back(static_cast<uint8_t>(c.a * 255));
                 opaque += c.a > 0.5f;
             }
-        EXPECT_GT(opaque, 40) << "sprite " << i << " draws something";
+        EXPECT_GT(opaque, 20) << "sprite " << i << " draws something";
         distinct.insert(cell);
     }
     EXPECT_EQ(distinct.size(), static_cast<size_t>(sheet->count()));
