@@ -480,6 +480,11 @@ void SceneBuilder::ApplySet(GameObject& root, const json& set, Context& ctx) {
                 break;
             }
         if (!target) Fail(Where(ctx.file, ObjectPath(t->gameObject()), key), "the object has no " + type);
+        if (field == "enabled") {
+            if (!it.value().is_boolean()) Fail(Where(ctx.file, ObjectPath(t->gameObject()), key), "expected true or false");
+            target->SetEnabled(it.value().get<bool>());
+            continue;
+        }
         json one = json::object();
         one[field] = it.value();
         ReadFields(*target, type, one, ctx, ObjectPath(t->gameObject()), false);
