@@ -148,6 +148,28 @@ TEST(TextLabelLayout, AlphaAndTagColoursReachTheQuads) {
     EXPECT_EQ(placed[1].color, Color(0, 1, 0, 0.5f)) << "a tag colour keeps the label's alpha";
 }
 
+// A shadow draws every glyph once more, first, moved and in its own colour (times the glyph's
+// alpha); sprites get none.
+TEST(TextLabelLayout, AShadowDrawsTheGlyphsAgainUnderThemselves) {
+    UiWorld w;
+    w.Load(LabelScene(R"("text": "ab<sprite=3>", "color": [1, 1, 1, 0.5], "shadowColor": [0, 0, 0, 0.8], "shadowOffset": [5, -7])"));
+    const TextLabel* label = w.Get<TextLabel>("C/L");
+    const auto placed = label->Layout();
+    ASSERT_EQ(placed.size(), 3u);
+    UiDrawList list;
+    UiBuilder b(list);
+    label->Populate(b, 1);
+    ASSERT_EQ(list.vertices.size(), (2u + 3u) * 4u) << "two shadow glyphs, then the two glyphs and the sprite";
+    for (size_t g = 0; g < 2; ++g) {
+        const UiVertex& shadow = list.vertices[g * 4];
+        const UiVertex& glyph = list.vertices[(g + 2) * 4];
+        EXPECT_NEAR(shadow.x - glyph.x, 5, 1e-3);
+        EXPECT_NEAR(shadow.y - glyph.y, -7, 1e-3);
+        EXPECT_EQ(shadow.r, 0);
+        EXPECT_EQ(shadow.a, 102) << "0.8 of the glyph's 0.5";
+    }
+}
+
 // Development builds say once per label what they did with text they cannot draw as written.
 #ifdef NDEBUG
 constexpr size_t kOneWarning = 0;
