@@ -2,6 +2,7 @@
 
 #include "game/flow/SalutWin.h"
 #include "game/flow/TapUIManager.h"
+#include "game/flow/UI_hintLoop.h"
 #include "game/flow/UI_info.h"
 #include "game/flow/UI_nLevel.h"
 #include "game/flow/UI_stateLost_C.h"
@@ -18,6 +19,8 @@ void RegisterScreenComponents(eng::ComponentRegistry& registry) {
     registry.Register<UI_stateLost_C>("UI_stateLost_C");
     registry.Register<UI_stateSmile>("UI_stateSmile");
     registry.Register<SalutWin>("SalutWin");
+    registry.Register<HideTapButton>("HideTapButton");
+    registry.Register<UI_hintLoop>("UI_hintLoop");
 }
 
 } // namespace Runner

@@ -2,6 +2,7 @@
 
 #include "framework/states/SceneState.h"
 #include "framework/states/SceneStateManager.h"
+#include "platform/ui/Button.h"
 
 namespace Runner {
 
@@ -21,6 +22,16 @@ void TapUIManager::HideTap() {
     if (!isShow) return;
     sceneStateManager->Pop(StateTapUI.get());
     isShow = false;
+}
+
+void HideTapButton::Inject(eng::Injector& in) { in(tapUIManager); }
+
+void HideTapButton::Awake() {
+    auto* button = GetComponent<eng::Button>();
+    if (!button) throw eng::NullReferenceError("object '" + gameObject().name() + "' has no Button to listen to");
+    button->onClick.AddListener([self = eng::Ref<HideTapButton>(this)] {
+        if (HideTapButton* b = self.get()) b->tapUIManager->HideTap();
+    });
 }
 
 } // namespace Runner

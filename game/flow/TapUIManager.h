@@ -27,4 +27,15 @@ public:
     void HideTap();
 };
 
+// On a UI button: hides the tap hint when clicked (the hint's own full-screen button).
+class HideTapButton : public eng::Component {
+public:
+    void Inject(eng::Injector& in) override;
+    // Engine created hook: adds the click listener to the Button on its object.
+    void Awake() override;
+
+private:
+    TapUIManager* tapUIManager = nullptr;
+};
+
 } // namespace Runner
