@@ -68,7 +68,8 @@ void UI_info::Set_ProgresBar() {
     };
     if (isR200) return;
     if (infoR < 50) {
-        if (slider1) slider1->SetValue(Matt::Get_Y2(5, R, 50, 0, 1));
+        // A full stage stays full when the blob shrinks again.
+        if (slider1 && !isFullSlider1) slider1->SetValue(Matt::Get_Y2(5, R, 50, 0, 1));
         return;
     }
     if (!isFullSlider1) {

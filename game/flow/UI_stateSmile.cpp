@@ -47,6 +47,7 @@ void UI_stateSmile::Handle(Groundwork::Event<IOnGameWin>, int32_t) {
     const char* text = TextWin[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(TextWin.size())))];
     const int32_t sprite = SpriteWin[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(SpriteWin.size())))];
     Show(text, sprite);
+    mySequence.Kill(false);
     mySequence = eng::Tweens::CreateSequence();
     for (const eng::Ref<eng::Transform>& star : {star1, star2, star3}) {
         if (!star) continue;
