@@ -47,7 +47,7 @@ Box Across(const Layout& l, float halfWidth, int top, int bottom) {
 Layout Of(const Picture& p) { return {p.w, p.h}; }
 
 // Where each screen draws what (units of the templates).
-Box TitleText(const Layout& l) { return Across(l, 400, l.FromTop(360), l.FromTop(500)); }
+Box TitleText(const Layout& l) { return Across(l, 400, l.FromTop(380), l.FromTop(520)); }
 Box TapCaption(const Layout& l) { return Across(l, 280, l.AtFraction(0.48f, -255 + 44), l.AtFraction(0.48f, -255 - 44)); }
 Box MoveHand(const Layout& l) { return Across(l, 420, l.FromBottom(235), l.FromBottom(40)); }
 Box LevelPill(const Layout& l) { return Across(l, 180, l.FromTop(66), l.FromTop(162)); }
