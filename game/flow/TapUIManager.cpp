@@ -28,7 +28,8 @@ void HideTapButton::Inject(eng::Injector& in) { in(tapUIManager); }
 
 void HideTapButton::Awake() {
     auto* button = GetComponent<eng::Button>();
-    if (!button) throw eng::NullReferenceError("object '" + gameObject().name() + "' has no Button to listen to");
+    if (!button)
+        throw eng::NullReferenceError("object '" + gameObject().name() + "' has no Button to listen to");
     button->onClick.AddListener([self = eng::Ref<HideTapButton>(this)] {
         if (HideTapButton* b = self.get()) b->tapUIManager->HideTap();
     });

@@ -11,7 +11,8 @@ namespace {
 eng::Ease EaseNamed(const std::string& name, const eng::Component& who) {
     for (int i = 0; i < eng::kEaseCount; ++i)
         if (eng::EaseName(static_cast<eng::Ease>(i)) == name) return static_cast<eng::Ease>(i);
-    eng::Log::Warn("UI_hintLoop on '" + who.gameObject().name() + "': no easing named '" + name + "', InOutSine used");
+    eng::Log::Warn("UI_hintLoop on '" + who.gameObject().name() + "': no easing named '" + name +
+                   "', InOutSine used");
     return eng::Ease::InOutSine;
 }
 } // namespace
@@ -52,7 +53,10 @@ void UI_hintLoop::OnEnable() {
                           .SetDelay(delay);
     auto* g = GetComponent<eng::Graphic>();
     if (g && fadeTo >= 0)
-        fadeTween_ = eng::DOFade(eng::Ref<eng::Graphic>(g), fadeTo, seconds).SetEase(e).SetLoops(-1, loop).SetDelay(delay);
+        fadeTween_ = eng::DOFade(eng::Ref<eng::Graphic>(g), fadeTo, seconds)
+                         .SetEase(e)
+                         .SetLoops(-1, loop)
+                         .SetDelay(delay);
 }
 
 void UI_hintLoop::OnDisable() {

@@ -44,8 +44,10 @@ void UI_stateSmile::OnDisable() {
 }
 
 void UI_stateSmile::Handle(Groundwork::Event<IOnGameWin>, int32_t) {
-    const char* text = TextWin[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(TextWin.size())))];
-    const int32_t sprite = SpriteWin[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(SpriteWin.size())))];
+    const char* text =
+        TextWin[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(TextWin.size())))];
+    const int32_t sprite =
+        SpriteWin[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(SpriteWin.size())))];
     Show(text, sprite);
     mySequence.Kill(false);
     mySequence = eng::Tweens::CreateSequence();
@@ -58,8 +60,10 @@ void UI_stateSmile::Handle(Groundwork::Event<IOnGameWin>, int32_t) {
 }
 
 void UI_stateSmile::Handle(Groundwork::Event<IOnGameLost>, int32_t) {
-    const char* text = TextLost[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(TextLost.size())))];
-    const int32_t sprite = SpriteLost[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(SpriteLost.size())))];
+    const char* text =
+        TextLost[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(TextLost.size())))];
+    const int32_t sprite =
+        SpriteLost[static_cast<size_t>(Groundwork::Rand::Int(static_cast<int32_t>(SpriteLost.size())))];
     Show(text, sprite);
     if (stars_4) stars_4->SetActive(false);
 }

@@ -143,7 +143,10 @@ struct Picture {
     }
     // Pixels in the box that pass the test.
     int Count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& test) const {
-        x0 = std::clamp(x0, 0, w), x1 = std::clamp(x1, 0, w), y0 = std::clamp(y0, 0, h), y1 = std::clamp(y1, 0, h);
+        x0 = std::clamp(x0, 0, w);
+        x1 = std::clamp(x1, 0, w);
+        y0 = std::clamp(y0, 0, h);
+        y1 = std::clamp(y1, 0, h);
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) n += test(At(x, y));
@@ -246,7 +249,8 @@ protected:
         return p;
     }
     // Screenshots until one passes `test` or `limit` runs out; the last one taken.
-    Picture ScreenshotWhen(const std::function<bool(const Picture&)>& test, std::chrono::milliseconds limit = 40s) {
+    Picture ScreenshotWhen(const std::function<bool(const Picture&)>& test,
+                           std::chrono::milliseconds limit = 40s) {
         const auto until = Clock::now() + limit;
         Picture p;
         do {

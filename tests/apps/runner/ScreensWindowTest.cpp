@@ -11,7 +11,9 @@ using namespace runnerwindow;
 
 // Colours of the screens (see assets/templates/ui); loose enough for blending and antialiasing.
 bool Gold(Picture::Rgb c) { return c.r > 0.85f && c.g > 0.62f && c.g < 0.86f && c.b < 0.3f; }
-bool Navy(Picture::Rgb c) { return c.r < 0.35f && c.g < 0.4f && c.b > 0.18f && c.b < 0.62f && c.b > c.r + 0.05f; }
+bool Navy(Picture::Rgb c) {
+    return c.r < 0.35f && c.g < 0.4f && c.b > 0.18f && c.b < 0.62f && c.b > c.r + 0.05f;
+}
 bool White(Picture::Rgb c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }
 bool Blue(Picture::Rgb c) { return c.b > 0.85f && c.g > 0.4f && c.g < 0.7f && c.r < 0.4f; }
 bool Green(Picture::Rgb c) { return c.g > 0.65f && c.r < 0.4f && c.b < 0.5f; }
@@ -24,7 +26,9 @@ struct Layout {
     int w, h;
     float s() const { return static_cast<float>(w) / 1080.0f; }
     float heightUnits() const { return static_cast<float>(h) / s(); }
-    int X(float fromCentre) const { return static_cast<int>(static_cast<float>(w) * 0.5f + fromCentre * s()); }
+    int X(float fromCentre) const {
+        return static_cast<int>(static_cast<float>(w) * 0.5f + fromCentre * s());
+    }
     int FromTop(float units) const { return static_cast<int>(units * s()); }
     int FromBottom(float units) const { return static_cast<int>(static_cast<float>(h) - units * s()); }
     // A point at `fraction` of the height from the bottom, `units` above it.
@@ -48,19 +52,29 @@ Layout Of(const Picture& p) { return {p.w, p.h}; }
 
 // Where each screen draws what (units of the templates).
 Box TitleText(const Layout& l) { return Across(l, 400, l.FromTop(380), l.FromTop(520)); }
-Box TapCaption(const Layout& l) { return Across(l, 280, l.AtFraction(0.48f, -255 + 44), l.AtFraction(0.48f, -255 - 44)); }
+Box TapCaption(const Layout& l) {
+    return Across(l, 280, l.AtFraction(0.48f, -255 + 44), l.AtFraction(0.48f, -255 - 44));
+}
 Box MoveHand(const Layout& l) { return Across(l, 420, l.FromBottom(235), l.FromBottom(40)); }
 Box LevelPill(const Layout& l) { return Across(l, 180, l.FromTop(66), l.FromTop(162)); }
-Box Bar(const Layout& l) { return {static_cast<int>(l.w * 0.07f), l.FromTop(214), static_cast<int>(l.w * 0.93f), l.FromTop(323)}; }
-Box StageOneFill(const Layout& l) {
-    return {static_cast<int>(l.w * (0.06f + 0.88f * 0.04f)), l.FromTop(204 + 64 - 16), static_cast<int>(l.w * (0.06f + 0.88f * 0.455f)),
-            l.FromTop(204 + 64 + 16)};
+Box Bar(const Layout& l) {
+    return {static_cast<int>(l.w * 0.07f), l.FromTop(214), static_cast<int>(l.w * 0.93f), l.FromTop(323)};
 }
-Box Ribbon(const Layout& l) { return Across(l, 400, l.AtFraction(0.5f, 260 + 100), l.AtFraction(0.5f, 260 - 100)); }
-Box BannerTitle(const Layout& l) { return Across(l, 440, l.AtFraction(0.5f, 10 + 65), l.AtFraction(0.5f, 10 - 65)); }
+Box StageOneFill(const Layout& l) {
+    return {static_cast<int>(l.w * (0.06f + 0.88f * 0.04f)), l.FromTop(204 + 64 - 16),
+            static_cast<int>(l.w * (0.06f + 0.88f * 0.455f)), l.FromTop(204 + 64 + 16)};
+}
+Box Ribbon(const Layout& l) {
+    return Across(l, 400, l.AtFraction(0.5f, 260 + 100), l.AtFraction(0.5f, 260 - 100));
+}
+Box BannerTitle(const Layout& l) {
+    return Across(l, 440, l.AtFraction(0.5f, 10 + 65), l.AtFraction(0.5f, 10 - 65));
+}
 Box BannerButton(const Layout& l) { return Across(l, 300, l.FromBottom(330 + 80), l.FromBottom(330 - 80)); }
 Box Stars(const Layout& l) { return Across(l, 380, l.FromTop(350 + 20), l.FromTop(350 + 250)); }
-Box PraiseCard(const Layout& l) { return Across(l, 440, l.FromTop(350 + 700 - 30), l.FromTop(350 + 680 - 250)); }
+Box PraiseCard(const Layout& l) {
+    return Across(l, 440, l.FromTop(350 + 700 - 30), l.FromTop(350 + 680 - 250));
+}
 Box PraiseLine(const Layout& l) { return Across(l, 420, l.FromTop(350 + 272), l.FromTop(350 + 412)); }
 Box PraiseButton(const Layout& l) { return Across(l, 300, l.FromBottom(250 + 80), l.FromBottom(250 - 80)); }
 
@@ -74,7 +88,8 @@ protected:
 
     // The start screen: title, the tap hint's caption, the swiping hand and the HUD above them.
     void ExpectStartScreen(const std::string& name) {
-        const Picture p = ScreenshotWhen([](const Picture& q) { return TitleText(Of(q)).Share(q, Gold) > 0.05f; }, 15s);
+        const Picture p =
+            ScreenshotWhen([](const Picture& q) { return TitleText(Of(q)).Share(q, Gold) > 0.05f; }, 15s);
         Keep(name);
         const Layout l = Of(p);
         SCOPED_TRACE(name);
@@ -102,8 +117,9 @@ protected:
     // A banner screen: the ribbon, its title and the button (once the ribbon has landed).
     void ExpectBanner(const std::string& name, bool (*ribbon)(Picture::Rgb), bool (*title)(Picture::Rgb),
                       bool (*button)(Picture::Rgb)) {
-        const Picture p = ScreenshotWhen(
-            [&](const Picture& q) { return BannerButton(Of(q)).Share(q, button) > 0.5f && Ribbon(Of(q)).Share(q, ribbon) > 0.5f; });
+        const Picture p = ScreenshotWhen([&](const Picture& q) {
+            return BannerButton(Of(q)).Share(q, button) > 0.5f && Ribbon(Of(q)).Share(q, ribbon) > 0.5f;
+        });
         Keep(name);
         const Layout l = Of(p);
         SCOPED_TRACE(name);
@@ -112,8 +128,9 @@ protected:
         EXPECT_GT(BannerButton(l).Share(p, button), 0.5f) << "the button";
     }
     void ExpectPraise(const std::string& name, bool stars) {
-        const Picture p =
-            ScreenshotWhen([&](const Picture& q) { return PraiseButton(Of(q)).Share(q, Green) > 0.5f && PraiseCard(Of(q)).Share(q, Navy) > 0.3f; });
+        const Picture p = ScreenshotWhen([&](const Picture& q) {
+            return PraiseButton(Of(q)).Share(q, Green) > 0.5f && PraiseCard(Of(q)).Share(q, Navy) > 0.3f;
+        });
         Keep(name);
         const Layout l = Of(p);
         SCOPED_TRACE(name);
@@ -139,7 +156,8 @@ TEST_F(ScreensWindow, BannerDesignWinAtTwoShapesAndItsButtonLoadsTheNextLevel) {
     const size_t from = Lines().size();
     Click(270, Layout{540, 1170}.FromBottom(330));
     auto whole = [](const Picture& q) { return Box{0, 0, q.w, q.h}; };
-    const Picture cover = ScreenshotWhen([&](const Picture& q) { return whole(q).Share(q, Dark) > 0.8f; }, 10s);
+    const Picture cover =
+        ScreenshotWhen([&](const Picture& q) { return whole(q).Share(q, Dark) > 0.8f; }, 10s);
     Keep("loading_9x19.5.png");
     EXPECT_GT(whole(cover).Share(cover, Dark), 0.8f) << "the loading screen covers the switch";
     ASSERT_FALSE(WaitFor("scene: 'boot' is running", from).empty()) << Log();
@@ -149,12 +167,14 @@ TEST_F(ScreensWindow, BannerDesignWinAtTwoShapesAndItsButtonLoadsTheNextLevel) {
     while (level.empty() && Clock::now() < until) {
         const auto lines = Lines();
         for (size_t i = from; i < lines.size(); ++i)
-            if (lines[i].find("is running") != std::string::npos && lines[i].find("'boot'") == std::string::npos)
+            if (lines[i].find("is running") != std::string::npos &&
+                lines[i].find("'boot'") == std::string::npos)
                 level = lines[i];
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_FALSE(level.empty()) << "the boot scene goes on to the next level\n" << Log();
-    EXPECT_EQ(level.find("screens_banner_win"), std::string::npos) << "a won level is followed by the next one";
+    EXPECT_EQ(level.find("screens_banner_win"), std::string::npos)
+        << "a won level is followed by the next one";
 }
 
 TEST_F(ScreensWindow, BannerDesignLossAtTwoShapes) {

@@ -144,8 +144,8 @@ protected:
 };
 
 TEST(DisplayedSize, IsTheSizeInTenthsWithHalvesToTheEvenNeighbour) {
-    const std::pair<float, int32_t> cases[] = {{0.5f, 5},  {0.54f, 5},   {0.56f, 6},   {0.7f, 7},  {0.25f, 2},
-                                               {0.75f, 8}, {1.25f, 12},  {5.0f, 50},   {20.0f, 200}, {0.0f, 0}};
+    const std::pair<float, int32_t> cases[] = {{0.5f, 5},  {0.54f, 5},  {0.56f, 6}, {0.7f, 7},    {0.25f, 2},
+                                               {0.75f, 8}, {1.25f, 12}, {5.0f, 50}, {20.0f, 200}, {0.0f, 0}};
     for (const auto& [size, shown] : cases) EXPECT_EQ(UI_info::DisplayedSize(size), shown) << size;
 }
 
@@ -183,7 +183,8 @@ TEST_P(ProgressBar, FollowsTheDisplayedSizeAndKeepsFullStagesFull) {
         EXPECT_EQ(info.R50->color() == green && info.R50_bg->color() == greenAlf, s.marker50);
         EXPECT_EQ(info.R200->color() == green && info.R200_bg->color() == greenAlf, s.marker200);
         const auto texts = FloatingTexts();
-        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(std::min(seen, texts.size())), texts.end()),
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(std::min(seen, texts.size())),
+                                           texts.end()),
                   s.newTexts);
         seen = texts.size();
     }
@@ -193,7 +194,8 @@ const BarCase kBars[] = {
     {"StartShowsFiveAndNoText", {{0.5f, 5, 0, 0, false, false, {}}}},
     {"GrowingByTwoTenthsShowsPlusTwo", {{0.7f, 7, 2.0f / 45, 0, false, false, {"+2"}}}},
     {"GrowingWithinTheSameTenthShowsNothing", {{0.54f, 5, 0, 0, false, false, {}}}},
-    {"ShrinkingShowsNoText", {{0.9f, 9, 4.0f / 45, 0, false, false, {"+4"}}, {0.6f, 6, 1.0f / 45, 0, false, false, {}}}},
+    {"ShrinkingShowsNoText",
+     {{0.9f, 9, 4.0f / 45, 0, false, false, {"+4"}}, {0.6f, 6, 1.0f / 45, 0, false, false, {}}}},
     {"AQuarterShowsTwo", {{0.25f, 2, 0, 0, false, false, {}}}},
     {"StageOneFillsAtFiveAndStageTwoAtTwenty",
      {{5.0f, 50, 1, 0, true, false, {"+45"}},
@@ -202,7 +204,9 @@ const BarCase kBars[] = {
       {30.0f, 300, 1, 1, true, true, {"+100"}},
       {3.0f, 30, 1, 1, true, true, {}}}},
     {"ADropBelowFiveLeavesStageOneFullAndStageTwoAsItWas",
-     {{8.0f, 80, 1, 0.2f, true, false, {"+75"}}, {3.0f, 30, 1, 0.2f, true, false, {}}, {6.5f, 65, 1, 0.1f, true, false, {"+35"}}}},
+     {{8.0f, 80, 1, 0.2f, true, false, {"+75"}},
+      {3.0f, 30, 1, 0.2f, true, false, {}},
+      {6.5f, 65, 1, 0.1f, true, false, {"+35"}}}},
 };
 INSTANTIATE_TEST_SUITE_P(Hud, ProgressBar, ::testing::ValuesIn(kBars),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -328,8 +332,8 @@ TEST(BannerText, NamesTheLevel) {
 
 TEST(PraiseTables, HoldTheFixedTextsAndSprites) {
     EXPECT_EQ(std::vector<std::string>(UI_stateSmile::TextWin.begin(), UI_stateSmile::TextWin.end()),
-              (std::vector<std::string>{"Epic!", "Fabulous!", "Beautiful!", "Amazing!", "Incredible!", "Awesome!",
-                                        "Marvelous!"}));
+              (std::vector<std::string>{"Epic!", "Fabulous!", "Beautiful!", "Amazing!", "Incredible!",
+                                        "Awesome!", "Marvelous!"}));
     EXPECT_EQ(std::vector<std::string>(UI_stateSmile::TextLost.begin(), UI_stateSmile::TextLost.end()),
               (std::vector<std::string>{"Pretty Close!", "So Close!"}));
     EXPECT_EQ(std::vector<int32_t>(UI_stateSmile::SpriteWin.begin(), UI_stateSmile::SpriteWin.end()),
@@ -422,8 +426,8 @@ TEST_F(Screens, PraiseSlidesInAndItsStarsPulseForeverUntilDisabled) {
 TEST_F(Screens, FireworksCollectOnlyActiveSystemsAndShowThemOnAWin) {
     const char* system = R"({"type": "ParticleSystem", "rateOverTime": 20})";
     auto ps = [&](const std::string& name, bool active, const std::string& children = "") {
-        return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") + R"(, "components": [)" + system +
-               R"(], "children": [)" + children + "]}";
+        return R"({"name": ")" + name + R"(", "active": )" + (active ? "true" : "false") +
+               R"(, "components": [)" + system + R"(], "children": [)" + children + "]}";
     };
     const std::string doc = R"({"objects": [
         {"name": "Systems", "components": [{"type": "SceneStateManager", "InitialStates": ["Game"]},
@@ -431,8 +435,10 @@ TEST_F(Screens, FireworksCollectOnlyActiveSystemsAndShowThemOnAWin) {
         {"name": "Game", "context": true, "components": [{"type": "SceneState", "updateParentState": true}],
          "children": [
            {"name": "Flow", "components": [{"type": "GameManager"}, {"type": "MoveUIManager"}]},
-           {"name": "Salut", "components": [{"type": "SalutWin"}, )" + std::string(system) + R"(],
-            "children": [)" + ps("A", true, ps("A1", true)) + ", " + ps("Off", false, ps("Off1", true)) +
+           {"name": "Salut", "components": [{"type": "SalutWin"}, )" +
+                            std::string(system) + R"(],
+            "children": [)" +
+                            ps("A", true, ps("A1", true)) + ", " + ps("Off", false, ps("Off1", true)) +
                             R"(, {"name": "Group", "children": [)" + ps("B", true) + R"(]}]}]}]})";
     OpenDocument(nlohmann::json::parse(doc));
     flow = engine->world().FindObjectOfType<GameManager>();
@@ -469,7 +475,8 @@ TEST_F(Screens, TheShippedFireworksWaitForTheWin) {
     for (const auto& p : salut.particleSystemS) EXPECT_FALSE(p->gameObject().activeInHierarchy());
     flow->GameBegin();
     flow->Lost();
-    for (const auto& p : salut.particleSystemS) EXPECT_FALSE(p->gameObject().activeInHierarchy()) << "not on a loss";
+    for (const auto& p : salut.particleSystemS)
+        EXPECT_FALSE(p->gameObject().activeInHierarchy()) << "not on a loss";
 }
 
 } // namespace

@@ -26,7 +26,8 @@ TEST_P(SlicedImage, CornersKeepTheirSizeAndShrinkToFit) {
            CanvasJson("C", 0,
                       "[ " +
                           Element("Pill",
-                                  "\"sizeDelta\": [" + std::to_string(c.width) + ", " + std::to_string(c.height) + "]",
+                                  "\"sizeDelta\": [" + std::to_string(c.width) + ", " +
+                                      std::to_string(c.height) + "]",
                                   "") +
                           " ]") +
            " ] }");
