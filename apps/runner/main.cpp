@@ -1,5 +1,6 @@
 // runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
 #include "apps/runner/Demo.h"
+#include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
@@ -9,10 +10,15 @@
 #include "platform/services/Log.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <utility>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +35,35 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& s) {
     const int wi = std::stoi(w), hi = std::stoi(h);
     if (wi < 64 || hi < 64 || wi > 4096 || hi > 4096) return std::nullopt;
     return std::pair{wi, hi};
+}
+
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "runner: %s\n", why.c_str());
+    return 1;
+}
+
+// A save folder that cannot be used is refused at the start, not at the first save.
+bool UsableDataDir(const std::filesystem::path& dir, std::string& why) {
+    const std::string named = "--data-dir '" + dir.string() + "'";
+    std::error_code ec;
+    const auto status = std::filesystem::status(dir, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+        why = named + " is not a folder";
+        return false;
+    }
+    if (!std::filesystem::create_directories(dir, ec) && ec) {
+        why = named + ": cannot create the folder: " + ec.message();
+        return false;
+    }
+    const std::filesystem::path probe = dir / (".runner-write-test-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        why = named + " is not writable: " + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 } // namespace
@@ -52,9 +87,11 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the shared random generator");
     app.add_option("--data-dir", dataDir, "folder for save files");
     app.add_option("--assets", assetsDir, "assets folder (default: the one this build was made from)");
-    app.add_option("--screenshot", screenshot, "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
-    app.add_option("--screenshot-frame", screenshotFrame, "the frame --screenshot writes (default: 60)")
-        ->check(CLI::Range(1LL, 1000000000LL));
+    auto* shot = app.add_option("--screenshot", screenshot,
+                                "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
+    auto* shotFrame =
+        app.add_option("--screenshot-frame", screenshotFrame, "the frame --screenshot writes (default: 60)")
+            ->check(CLI::Range(1LL, 1000000000LL));
     app.add_flag("--log-touches", logTouches,
                  "print a line per touch: where it began and whether on the UI (isUI), where it ended, drags");
     app.add_flag("--log-scenes", logScenes, "print a line each time another scene starts running");
@@ -65,6 +102,15 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
+    // Combinations that could only do nothing, or fail late.
+    if (headless && shot->count() > 0)
+        return Refuse("--screenshot needs a window: it cannot be used with --headless");
+    if (shotFrame->count() > 0 && shot->count() == 0) return Refuse("--screenshot-frame requires --screenshot");
+    if (shot->count() > 0 && frames >= 0 && frames < screenshotFrame)
+        return Refuse("--frames " + std::to_string(frames) + " ends before --screenshot-frame " +
+                      std::to_string(screenshotFrame));
+    std::string why;
+    if (!dataDir.empty() && !UsableDataDir(dataDir, why)) return Refuse(why);
 
     TouchLog::enabled = logTouches;
 
@@ -87,6 +133,21 @@ int main(int argc, char** argv) {
     eng::PhysicsWorld physics(*engine);
     eng::RenderSystem render(*engine);
 
+    // A scene that cannot be loaded ends the run with a non-zero exit: at once when headless; a
+    // window shows what failed until it is closed (or its frames or screenshot are done).
+    bool sceneFailed = false;
+    auto showError = [&](const std::string& message) {
+        sceneFailed = true;
+        if (headless) return;
+        std::string error;
+        if (!ShowErrorScreen(*engine, message, &error))
+            std::fprintf(stderr, "runner: the error screen cannot be shown: %s\n", error.c_str());
+    };
+    engine->sceneLoadFailedHooks.push_back([&](const std::string& message) {
+        std::fprintf(stderr, "runner: a scene cannot be loaded: %s\n", message.c_str());
+        showError(message);
+    });
+
     std::string error;
     bool loaded = false;
     if (scene.empty()) {
@@ -97,8 +158,10 @@ int main(int argc, char** argv) {
         loaded = engine->LoadScene(scene, &error);
     }
     if (!loaded) {
-        std::fprintf(stderr, "runner: cannot start: %s\n", error.empty() ? "the build list has no scenes" : error.c_str());
-        return 1;
+        if (error.empty()) error = "the build list has no scenes";
+        std::fprintf(stderr, "runner: cannot start: %s\n", error.c_str());
+        if (headless) return 1;
+        showError(error);
     }
 
     if (logScenes) {
@@ -114,11 +177,14 @@ int main(int argc, char** argv) {
 
     if (!headless) {
         const auto size = ParseSize(windowSize);
-        return eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second);
+        const int code =
+            eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second);
+        return code != 0 ? code : sceneFailed ? 1 : 0;
     }
 
     eng::HeadlessDriver driver(*engine);
-    driver.RunFrames(frames < 0 ? 600 : frames);
+    driver.RunUntil([&] { return sceneFailed; }, frames < 0 ? 600 : frames);
+    if (sceneFailed) return 1;
     std::printf("runner: %lld frames, %.2f s of game time, scene '%s'\n",
                 static_cast<long long>(engine->world().time().frameCount), static_cast<double>(engine->world().time().time),
                 engine->world().activeScene().name().c_str());

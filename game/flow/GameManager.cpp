@@ -4,6 +4,8 @@
 #include "framework/states/SceneStateManager.h"
 #include "game/player/PL_Main.h"
 #include "platform/scene/World.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/Log.h"
 #include "platform/tween/TweenManager.h"
 
 #include <algorithm>
@@ -42,8 +44,7 @@ void GameManager::Start() {
     statusGame = StatusGame::beginScena;
     isStatusGame_Game = false;
     sceneStateManager->Push(StateBegin.get());
-    const int32_t level = ReadLevel();
-    (void)level;
+    eng::Analytics::GameStarted(std::to_string(ReadLevel()));
 }
 
 void GameManager::Do(eng::Vector2, bool) { GameBegin(); }
@@ -66,7 +67,8 @@ void GameManager::Win() {
     onGameWin.Dispatch(nOldLevel);
     moveUIManager->HideMove();
     dataMainManager->SetDataMain(DataMainPeremen::speed, SpeedAfterWin(ReadSpeed()), false);
-    dataMainManager->Save();
+    SaveResult();
+    eng::Analytics::GameFinished(true, kScore, std::to_string(nOldLevel));
 }
 
 void GameManager::Lost() {
@@ -77,7 +79,18 @@ void GameManager::Lost() {
     onGameLost.Dispatch(nOldLevel);
     moveUIManager->HideMove();
     dataMainManager->SetDataMain(DataMainPeremen::speed, SpeedAfterLost(ReadSpeed()), false);
-    dataMainManager->Save();
+    SaveResult();
+    eng::Analytics::GameFinished(false, kScore, std::to_string(nOldLevel));
+}
+
+void GameManager::SaveResult() {
+    // A save that cannot be written must not cut the result short: the values stay in the store,
+    // the next save writes them, and the analytics event still goes out.
+    try {
+        dataMainManager->Save();
+    } catch (const std::exception& e) {
+        eng::Log::Error(std::string("game flow: the result was not saved: ") + e.what());
+    }
 }
 
 int32_t GameManager::ReadLevel() const {

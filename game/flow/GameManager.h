@@ -65,6 +65,8 @@ public:
     // there, a loss takes 0.1; either is clamped to [0.5, 1.2].
     static float SpeedAfterWin(float speed);
     static float SpeedAfterLost(float speed);
+    // The score every finished level reports.
+    static constexpr float kScore = 10;
 
     void Fields(eng::FieldVisitor& f) override;
     void Inject(eng::Injector& in) override;
@@ -80,6 +82,7 @@ public:
     void Lost();
 
 private:
+    void SaveResult();
     int32_t ReadLevel() const;
     float ReadSpeed() const;
 

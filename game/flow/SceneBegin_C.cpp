@@ -2,8 +2,7 @@
 
 #include "game/flow/GameManager.h"
 #include "game/flow/ScreensComponents.h"
-
-#include "platform/services/Log.h"
+#include "platform/app/Engine.h"
 
 #include <cmath>
 
@@ -24,7 +23,8 @@ void SceneBegin_C::Inject(eng::Injector& in) {
 void SceneBegin_C::Start() {
     const int32_t n = sceneManager->GetCountScenes() - 1;
     if (n < 1) {
-        eng::Log::Error("boot scene: the build list has no level scene after the boot scene");
+        eng::Engine::Current().ReportSceneLoadFailure(
+            "boot scene: the build list has no level scene after the boot scene");
         return;
     }
     const auto value = dataMainManager->GetDataMain(Groundwork::DataMainPeremen::nLevel);

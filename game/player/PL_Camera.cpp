@@ -2,6 +2,8 @@
 
 #include "game/flow/GameManager.h"
 #include "game/player/PL_Main.h"
+#include "platform/anim/FollowCamera.h"
+#include "platform/io/SceneFile.h"
 #include "platform/render/Lighting.h"
 #include "platform/tween/Shortcuts.h"
 
@@ -19,7 +21,16 @@ void PL_Camera::Inject(eng::Injector& in) {
     in(gameManager);
 }
 
-void PL_Camera::Awake() {}
+void PL_Camera::Awake() {
+    eng::GameObject* camera = followCamera.get();
+    followComponent = camera ? camera->GetComponent<eng::FollowCamera>() : nullptr;
+    centerX = transform().position().x;
+    eng::FollowCamera* follow = followComponent.get();
+    if (!follow) return;
+    sizePlayer_1_vector1 = follow->followOffset * 2.0f;
+    cash_sizePlayer = pl_Main->sizePlayer;
+    Apply(sizePlayer_1_vector1 * cash_sizePlayer);
+}
 
 void PL_Camera::OnEnable() {
     AbstractBehaviour::OnEnable();
@@ -31,11 +42,33 @@ void PL_Camera::OnDisable() {
     offsetTween.Kill();
 }
 
-void PL_Camera::Do(float) {}
+void PL_Camera::Do(float) {
+    if (!gameManager->isStatusGame_Game) return;
+    const float S = pl_Main->sizePlayer;
+    if (S == cash_sizePlayer) return;
+    cash_sizePlayer = S;
+    offsetTween.Kill();
+    // Speed-based: the bigger the blob, the faster the camera drifts back.
+    offsetTween = eng::Tweens::To<eng::Vector3>([this] { return vectorNow; },
+                                                [this](const eng::Vector3& v) { Apply(v); },
+                                                sizePlayer_1_vector1 * S, S * sizePlayer_1_speed)
+                      .SetSpeedBased()
+                      .SetTarget(this);
+}
 
-void PL_Camera::Apply(const eng::Vector3& offset) { vectorNow = offset; }
+void PL_Camera::Apply(const eng::Vector3& offset) {
+    vectorNow = offset;
+    if (eng::FollowCamera* follow = followComponent.get()) follow->followOffset = offset;
+}
 
-void PL_Camera::CheckScene(const eng::Scene&, std::vector<std::string>&) const {}
+void PL_Camera::CheckScene(const eng::Scene&, std::vector<std::string>& problems) const {
+    const std::string who = "the blob's camera control '" + eng::ObjectPath(gameObject()) + "'";
+    const eng::GameObject* camera = followCamera.get();
+    if (!camera)
+        problems.push_back(who + " lacks its follow camera (PL_Camera.followCamera)");
+    else if (!camera->GetComponent<eng::FollowCamera>())
+        problems.push_back(who + ": its camera '" + eng::ObjectPath(*camera) + "' has no FollowCamera");
+}
 
 // ---- PL_Fog ----
 

@@ -18,7 +18,9 @@ namespace Runner {
 class PL_Main;
 class GameManager;
 
-class PL_Camera : public Groundwork::AbstractBehaviour, public Groundwork::IOnUpdate, public eng::ISceneCheck {
+class PL_Camera : public Groundwork::AbstractBehaviour,
+                  public Groundwork::IOnUpdate,
+                  public eng::ISceneCheck {
 public:
     Groundwork::ISceneState* sceneState = nullptr;
     PL_Main* pl_Main = nullptr;

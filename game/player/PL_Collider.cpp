@@ -109,7 +109,8 @@ void PL_Ememy::Player_vs_enemy(eng::GameObject& G) {
         --Chance;
         G.SetActive(false);
         const float J = pl_Main->sizePlayerDurringJump;
-        textManager->Creat(&pl_Main->transform(), pl_Main->pl_Mesh->PointTopInfo->position(), "<sprite=10>", 6 * J, J);
+        textManager->Creat(&pl_Main->transform(), pl_Main->pl_Mesh->PointTopInfo->position(), "<sprite=10>",
+                           6 * J, J);
         return;
     }
     eng::Vector3 d = (pl_Main->transform().position() - G.transform().position()).normalized();
@@ -117,7 +118,8 @@ void PL_Ememy::Player_vs_enemy(eng::GameObject& G) {
     pl_Main->pl_MeshMorf->transform().SetParent(&transform(), true);
     _collider->isTrigger = false;
     _rigidbody->isKinematic = false;
-    _rigidbody->AddForce((d + eng::Vector3(0, 1, 0) * 0.3f) * (pl_Main->sizePlayer * 100), eng::ForceMode::Acceleration);
+    _rigidbody->AddForce((d + eng::Vector3(0, 1, 0) * 0.3f) * (pl_Main->sizePlayer * 100),
+                         eng::ForceMode::Acceleration);
     gameObject().SetLayer(eng::Physics::kLooseBodiesLayer);
     const float tx = Groundwork::Rand::Float(1000) - 500;
     const float ty = Groundwork::Rand::Float(1000) - 500;
@@ -125,8 +127,11 @@ void PL_Ememy::Player_vs_enemy(eng::GameObject& G) {
     _rigidbody->AddTorque({tx, ty, tz}, eng::ForceMode::Acceleration);
     effectManager->Show(Groundwork::TypeEffect::KaPow, pl_Main->pl_Mesh->PointForward->position());
     // Real time: a slowed-down game still ends two seconds after the throw.
+    // Targeted at the flow, so a scene unloaded in the meantime takes the call with it.
     GameManager* flow = gameManager;
-    eng::Tweens::DelayedCall(kLostDelay, [flow] { flow->Lost(); }, true);
+    eng::Tweens::DelayedCall(
+        kLostDelay, [flow] { flow->Lost(); }, true)
+        .SetTarget(flow);
 }
 
 void PL_Ememy::CheckScene(const eng::Scene&, std::vector<std::string>& problems) const {
@@ -137,15 +142,17 @@ void PL_Ememy::CheckScene(const eng::Scene&, std::vector<std::string>& problems)
 
 // ---- PL_FindSub ----
 
-void PL_FindSub::Awake() { Mask_Subject = static_cast<int32_t>(eng::Layers::Mask(eng::Layers::NameToLayer("Subject"))); }
+void PL_FindSub::Awake() {
+    Mask_Subject = static_cast<int32_t>(eng::Layers::Mask(eng::Layers::NameToLayer("Subject")));
+}
 
 bool PL_FindSub::Find_Subject(const eng::Vector3& posMirStart, const eng::Vector3& direction, float scale,
                               float oldDistance, float& newDistance) {
     newDistance = 0;
     const eng::Vector3 half = eng::Vector3::one() * (0.25f * scale);
     const eng::Vector3 center = posMirStart + direction * (oldDistance * 0.5f);
-    if (!eng::Physics::BoxCast(center, half, direction, hitInfo, eng::Quaternion::identity(), oldDistance * 0.5f,
-                               Mask_Subject))
+    if (!eng::Physics::BoxCast(center, half, direction, hitInfo, eng::Quaternion::identity(),
+                               oldDistance * 0.5f, Mask_Subject))
         return false;
     newDistance = eng::Vector3::Distance(posMirStart, hitInfo.point);
     return true;

@@ -26,10 +26,12 @@ namespace Runner {
 class PL_Main;
 class GameManager;
 
-class PL_Collider : public Groundwork::AbstractBehaviour, public Groundwork::IOnUpdate, public eng::ISceneCheck {
+class PL_Collider : public Groundwork::AbstractBehaviour,
+                    public Groundwork::IOnUpdate,
+                    public eng::ISceneCheck {
 public:
     // The tags compared, in the order they are tested.
-    static constexpr const char* kTagS[] = {"Subject", "Enemy", "Subject_right", "Subject_left",
+    static constexpr const char* kTagS[] = {"Subject",    "Enemy",     "Subject_right", "Subject_left",
                                             "ObjSubject", "ZoneBasic", "Finish"};
 
     Groundwork::ISceneState* sceneState = nullptr;
@@ -81,8 +83,8 @@ public:
     void Awake() override;
     // Sweeps a box of half-extent 0.25 * scale from halfway along oldDistance, for at most half of
     // it, against the subject layer; on a hit newDistance is the distance from posMirStart.
-    bool Find_Subject(const eng::Vector3& posMirStart, const eng::Vector3& direction, float scale, float oldDistance,
-                      float& newDistance);
+    bool Find_Subject(const eng::Vector3& posMirStart, const eng::Vector3& direction, float scale,
+                      float oldDistance, float& newDistance);
 };
 
 } // namespace Runner

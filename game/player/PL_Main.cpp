@@ -98,7 +98,8 @@ void PL_Main::CheckScene(const eng::Scene&, std::vector<std::string>& problems) 
         need(morf->transform_R20.get() != nullptr, "the R20 body variant (PL_MeshMorf.transform_R20)");
         need(morf->transform_R40.get() != nullptr, "the R40 body variant (PL_MeshMorf.transform_R40)");
         if (pl_Ememy.get() && morf->transform().IsChildOf(pl_Ememy->transform()))
-            problems.push_back(who + ": its visible body lies under its enemy-hit body, which it joins when thrown");
+            problems.push_back(
+                who + ": its visible body lies under its enemy-hit body, which it joins when thrown");
     }
     if (const PL_Trail* trail = pl_Trail.get())
         need(trail->trailRenderer.get() != nullptr, "the trail renderer (PL_Trail.trailRenderer)");

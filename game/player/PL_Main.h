@@ -72,8 +72,8 @@ public:
     // Adds delta to sizePlayer, never below kMinSizePlayer.
     void AddSize(float delta);
 
-    void Do() override;                 // run start
-    void Do(float timeDelta) override;  // frame
+    void Do() override;                // run start
+    void Do(float timeDelta) override; // frame
     void Handle(Groundwork::Event<IOnGameWin>, int32_t nOldLevel) override;
     void Handle(Groundwork::Event<IOnGameLost>, int32_t nOldLevel) override;
 

@@ -37,7 +37,8 @@ void PL_Mesh::Turn() {
         if (a > 0 && a < minGradusTurn) a = minGradusTurn;
         if (a < 0 && a > -minGradusTurn) a = -minGradusTurn;
     }
-    turnTween = eng::DOLocalRotate(eng::Ref<eng::Transform>(&transform()), eng::Vector3(0, a, 0), rate).SetSpeedBased();
+    turnTween = eng::DOLocalRotate(eng::Ref<eng::Transform>(&transform()), eng::Vector3(0, a, 0), rate)
+                    .SetSpeedBased();
 }
 
 } // namespace Runner

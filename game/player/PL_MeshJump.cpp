@@ -16,7 +16,8 @@ PL_MeshJump::Figures PL_MeshJump::Plan(float s, float k, float S, float y, float
     f.k = k == 1 ? 0.7f : k;
     f.S = S;
     f.h = s == 0 ? sizePlayer_1_hieght_min
-                 : Groundwork::Matt::Get_Y2(S / 5, s, S * 0.5f, sizePlayer_1_hieght_min, sizePlayer_1_hieght_max);
+                 : Groundwork::Matt::Get_Y2(S / 5, s, S * 0.5f, sizePlayer_1_hieght_min,
+                                            sizePlayer_1_hieght_max);
     f.H = f.h * S;
     if (y > f.H) f.H = y + 0.1f;
     f.P = f.k * f.H;
@@ -71,8 +72,8 @@ void PL_MeshJump::GoJumpDvig(float scaleSizeSubject, float koff_pawerJump) {
 }
 
 void PL_MeshJump::Landing() {
-    chalkManager->Set_sledShini(pl_Main->transform().position(), pl_Main->sizePlayer, pl_Main->pl_MeshMorf->ScaleX,
-                                pl_Mesh->transform().rotation());
+    chalkManager->Set_sledShini(pl_Main->transform().position(), pl_Main->sizePlayer,
+                                pl_Main->pl_MeshMorf->ScaleX, pl_Mesh->transform().rotation());
 }
 
 void PL_MeshJump::Do(float) {}

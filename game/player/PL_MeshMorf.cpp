@@ -40,15 +40,24 @@ float PL_MeshMorf::Size() const { return cash_sizePlayer; }
 void PL_MeshMorf::Set_R() {
     cash_sizePlayer = pl_Main->sizePlayer;
     const float S = cash_sizePlayer;
-    if (S < finish__R20_ultra) Set__R20_ultra();
-    else if (S < finish__R20_ultra_min) Set__R20_ultra_min();
-    else if (S < finish__R20_min) Set__R20_min();
-    else if (S < finish__R20_min_norm) Set__R20_min_norm();
-    else if (S < finish__R20) Set__R20();
-    else if (S < finish__R20_R40) Set__R20_R40();
-    else if (S < finish__R40) Set__R40();
-    else if (S < finish__R40_norm_max) Set__R40_norm_max();
-    else if (S < finish__R40_max) Set__R40_max();
+    if (S < finish__R20_ultra)
+        Set__R20_ultra();
+    else if (S < finish__R20_ultra_min)
+        Set__R20_ultra_min();
+    else if (S < finish__R20_min)
+        Set__R20_min();
+    else if (S < finish__R20_min_norm)
+        Set__R20_min_norm();
+    else if (S < finish__R20)
+        Set__R20();
+    else if (S < finish__R20_R40)
+        Set__R20_R40();
+    else if (S < finish__R40)
+        Set__R40();
+    else if (S < finish__R40_norm_max)
+        Set__R40_norm_max();
+    else if (S < finish__R40_max)
+        Set__R40_max();
     // From 100 on the body keeps its last band.
 }
 
@@ -80,7 +89,8 @@ void PL_MeshMorf::Set__R20_ultra() {
 
 void PL_MeshMorf::Set__R20_ultra_min() {
     if (Enter(StatusMarf::R20_ultra_min)) R20_on();
-    ScaleX = Matt::Get_Y2(finish__R20_ultra, Size(), finish__R20_ultra_min, scaleX__R20_ultra, scaleX__R20_min);
+    ScaleX =
+        Matt::Get_Y2(finish__R20_ultra, Size(), finish__R20_ultra_min, scaleX__R20_ultra, scaleX__R20_min);
     transform_R20->SetLocalScale({ScaleX, 1, 1});
 }
 

@@ -17,7 +17,9 @@ namespace Runner {
 
 class PL_Main;
 
-class PL_MeshMorf : public Groundwork::AbstractBehaviour, public Groundwork::IOnUpdate, public eng::ISceneCheck {
+class PL_MeshMorf : public Groundwork::AbstractBehaviour,
+                    public Groundwork::IOnUpdate,
+                    public eng::ISceneCheck {
 public:
     enum class StatusMarf : int32_t {
         not_ = 0, // "not" in scene files
@@ -123,5 +125,6 @@ public:
 
 } // namespace Runner
 
-ENG_ENUM_NAMES(Runner::PL_MeshMorf::StatusMarf, {"not", 0}, {"R20_ultra", 1}, {"R20_ultra_min", 2}, {"R20_min", 3},
-               {"R20_min_norm", 4}, {"R20", 5}, {"R20_R40", 6}, {"R40", 7}, {"R40_norm_max", 8}, {"R40_max", 9});
+ENG_ENUM_NAMES(Runner::PL_MeshMorf::StatusMarf, {"not", 0}, {"R20_ultra", 1}, {"R20_ultra_min", 2},
+               {"R20_min", 3}, {"R20_min_norm", 4}, {"R20", 5}, {"R20_R40", 6}, {"R40", 7},
+               {"R40_norm_max", 8}, {"R40_max", 9});

@@ -39,9 +39,12 @@ void PL_Trail::Do(float timeDelta) {
     if (!pl_Main->isDoStatus_run) return;
     eng::TrailRenderer* trail = trailRenderer.get();
     if (!trail) return;
-    if (pl_Main->sizePlayer != cash_sizePlayer) {
+    // The width factor is watched too: the body may take its new width after this in the same frame.
+    const float scaleX = pl_Main->pl_MeshMorf->ScaleX;
+    if (pl_Main->sizePlayer != cash_sizePlayer || scaleX != cash_ScaleX) {
         cash_sizePlayer = pl_Main->sizePlayer;
-        const float width = cash_sizePlayer * sizePlayer_1_width * pl_Main->pl_MeshMorf->ScaleX;
+        cash_ScaleX = scaleX;
+        const float width = cash_sizePlayer * sizePlayer_1_width * scaleX;
         trail->startWidth = width;
         trail->endWidth = width;
     }

@@ -43,6 +43,7 @@ public:
 
 private:
     eng::Material* scrolled_ = nullptr;
+    float cash_ScaleX = 0;
 };
 
 } // namespace Runner

@@ -72,8 +72,12 @@ void PL_X::Do(float) {
 }
 
 // A marker destroyed during play no longer bounds its side.
-float PL_X::Get_X_left() const { return XOf(pointS_left, index_left, -std::numeric_limits<float>::infinity()); }
-float PL_X::Get_X_right() const { return XOf(pointS_right, index_right, std::numeric_limits<float>::infinity()); }
+float PL_X::Get_X_left() const {
+    return XOf(pointS_left, index_left, -std::numeric_limits<float>::infinity());
+}
+float PL_X::Get_X_right() const {
+    return XOf(pointS_right, index_right, std::numeric_limits<float>::infinity());
+}
 
 void PL_X::CheckScene(const eng::Scene& scene, std::vector<std::string>& problems) const {
     bool left = false, right = false;
@@ -82,9 +86,12 @@ void PL_X::CheckScene(const eng::Scene& scene, std::vector<std::string>& problem
         left = left || go.CompareTag(kTagLeft);
         right = right || go.CompareTag(kTagRight);
     });
-    if (!left) problems.push_back(std::string("the level has no active track-edge marker tagged \"") + kTagLeft + "\"");
+    if (!left)
+        problems.push_back(std::string("the level has no active track-edge marker tagged \"") + kTagLeft +
+                           "\"");
     if (!right)
-        problems.push_back(std::string("the level has no active track-edge marker tagged \"") + kTagRight + "\"");
+        problems.push_back(std::string("the level has no active track-edge marker tagged \"") + kTagRight +
+                           "\"");
 }
 
 } // namespace Runner

@@ -72,7 +72,8 @@ void PL_Y::CheckScene(const eng::Scene& scene, std::vector<std::string>& problem
         if (!r) return;
         const std::string who = "the ramp '" + eng::ObjectPath(go) + "'";
         if (!r->pos1.get() || !r->pos2.get()) {
-            problems.push_back(who + " lacks " + (r->pos1.get() ? "its far end (PosY.pos2)" : "its near end (PosY.pos1)"));
+            problems.push_back(who + " lacks " +
+                               (r->pos1.get() ? "its far end (PosY.pos2)" : "its near end (PosY.pos1)"));
             return;
         }
         const float z1 = r->pos1->position().z, z2 = r->pos2->position().z;

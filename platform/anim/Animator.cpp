@@ -58,6 +58,8 @@ bool Animator::FirstWarning(int key) {
 const AnimatorController* Animator::runtimeController() { return Load() ? controller_.get() : nullptr; }
 
 void Animator::SetController(std::string path) {
+    // The old controller's pose goes, so the new one starts from the authored values.
+    if (controller_ && posed_) Apply(rest_);
     controller = std::move(path);
     controller_.reset();
     loadTried_ = false;
@@ -126,6 +128,7 @@ void Animator::Bind() {
     b_ = rest_;
     out_ = rest_;
     frozen_ = rest_;
+    frozenSource_ = false;
     posed_ = false;
 }
 

@@ -74,6 +74,7 @@ Engine::~Engine() { Shutdown(); }
 
 void Engine::Shutdown() {
     loads_.clear();
+    loadFailures_.clear();
     // Objects go while tweens and routines still exist, then the hooks into them are dropped.
     world_.DestroyEverything();
     world_.onDestroyed.clear();
@@ -152,6 +153,7 @@ void Engine::Tick(float unscaledDelta) {
     routines_.Step(t.deltaTime, u);
     world_.RunLateUpdate();
     StepSceneLoads();
+    DeliverSceneLoadFailures();
     for (auto& hook : renderHooks) hook();
     world_.EndOfFrame();
 }
@@ -285,7 +287,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     auto op = std::make_shared<AsyncOperation>();
     std::string err;
     if (!CheckIndex(buildIndex, err)) {
-        Log::Error(err);
+        ReportSceneLoadFailure(err);
         op->error_ = err;
         op->done_ = true;
         return op;
@@ -300,7 +302,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
     int index = -1;
     std::string err;
     if (!ResolveSceneName(name, index, err)) {
-        Log::Error(err);
+        ReportSceneLoadFailure(err);
         auto op = std::make_shared<AsyncOperation>();
         op->error_ = err;
         op->done_ = true;
@@ -334,11 +336,28 @@ void Engine::StepSceneLoads() {
         }
         ++op->stage_;
     } catch (const std::exception& e) {
-        Log::Error(e.what());
         op->error_ = e.what();
         op->scene_.reset();
         op->done_ = true;
         loads_.erase(loads_.begin());
+        ReportSceneLoadFailure(op->error_);
+    }
+}
+
+void Engine::ReportSceneLoadFailure(std::string message) {
+    if (sceneLoadFailedHooks.empty())
+        Log::Error(message);
+    else
+        loadFailures_.push_back(std::move(message));
+}
+
+void Engine::DeliverSceneLoadFailures() {
+    if (loadFailures_.empty()) return;
+    const std::vector<std::string> failures = std::move(loadFailures_);
+    loadFailures_.clear();
+    for (const std::string& message : failures) {
+        if (sceneLoadFailedHooks.empty()) Log::Error(message);
+        for (auto& hook : std::vector(sceneLoadFailedHooks)) hook(message);
     }
 }
 

@@ -111,6 +111,13 @@ public:
         return routines_.Start(std::move(routine), owner);
     }
 
+    // A scene that cannot be put in play: a load over frames that failed (its file cannot be read or
+    // built) or was refused (not in the build list), or whatever ReportSceneLoadFailure is told. Each
+    // hook gets the one message, at the point of the frame where scenes switch (after the late
+    // hooks, before rendering), so a hook may load a scene. With no hook the message is logged.
+    std::vector<std::function<void(const std::string& message)>> sceneLoadFailedHooks;
+    void ReportSceneLoadFailure(std::string message);
+
     const std::filesystem::path& assetsRoot() const override { return assets_.root(); }
     void SetPhysics(IPhysicsStep* physics) override { physics_ = physics; }
     IPhysicsStep* physics() const override { return physics_; }
@@ -120,6 +127,7 @@ public:
 
 private:
     void StepSceneLoads();
+    void DeliverSceneLoadFailures();
     // Builds a scene document off to the side: objects, containers, injection. Throws on error.
     std::unique_ptr<Scene> BuildSceneOffside(const nlohmann::json& doc, const std::string& file,
                                              const std::string& name, int index, std::vector<GameObject*>& roots);
@@ -141,6 +149,7 @@ private:
     IPhysicsStep* physics_ = nullptr;
     float accumulator_ = 0;
     std::vector<std::shared_ptr<AsyncOperation>> loads_;
+    std::vector<std::string> loadFailures_;
     Engine* previous_ = nullptr;
 };
 

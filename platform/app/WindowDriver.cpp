@@ -11,15 +11,40 @@
 
 #include <cstdio>
 #include <stdexcept>
-
+#include <string_view>
 
 namespace eng {
+namespace {
+
+// SDL's video drivers that show nothing on any screen.
+bool ShowsNothing(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names this driver.
+bool AskedFor(std::string_view driver) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = hint ? hint : "";
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        if (item.size() == driver.size() && SDL_strncasecmp(item.data(), driver.data(), item.size()) == 0)
+            return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+} // namespace
 
 struct WindowDriver::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     SdlInputSource input;
     std::unique_ptr<RenderBackend> previousBackend;
+    // The window is not on any screen (SDL's offscreen driver, asked for by tests and tools).
+    bool offscreen = false;
 };
 
 WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
@@ -27,6 +52,14 @@ WindowDriver::WindowDriver(Engine& engine, WindowOptions options)
     [[maybe_unused]] DriverAllocations driverAllocations;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+    // Without a display server SDL falls back to a driver that shows nothing: a window nobody sees,
+    // running until killed. Such a driver is used only when asked for by name.
+    const char* video = SDL_GetCurrentVideoDriver();
+    impl_->offscreen = video && ShowsNothing(video);
+    if (impl_->offscreen && !AskedFor(video)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        throw NoDisplayError("no display to open a window on");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -137,6 +170,11 @@ bool WindowDriver::Step() {
 void WindowDriver::Present() {
     [[maybe_unused]] DriverAllocations driverAllocations;
     SDL_GL_SwapWindow(impl_->window);
+    // The offscreen driver's swap neither shows the frame nor waits for it, so nothing holds the CPU
+    // back and Mesa's software rasterizer queues frame after frame of drawing (gigabytes over a long
+    // run). Wait here for the frame, as a swap on a screen does.
+    if (impl_->offscreen)
+        if (auto* gl = dynamic_cast<GLBackend*>(&render_->backend())) gl->Finish();
 }
 
 bool WindowDriver::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
@@ -150,8 +188,9 @@ bool WindowDriver::SaveScreenshot(const std::string& path) {
         Log::Error("screenshot: the frame cannot be read back");
         return false;
     }
-    if (!WritePng(path, w, h, px)) {
-        Log::Error("screenshot: cannot write '" + path + "'");
+    std::string why;
+    if (!WritePng(path, w, h, px, &why)) {
+        Log::Error("screenshot: cannot write '" + path + "': " + why);
         return false;
     }
     return true;
@@ -201,6 +240,10 @@ int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPat
     std::unique_ptr<WindowDriver> driver;
     try {
         driver = std::make_unique<WindowDriver>(engine, o);
+    } catch (const NoDisplayError& e) {
+        std::fprintf(stderr, "%s: %s; run with --headless, or start a display server (for example: xvfb-run -a)\n",
+                     title.c_str(), e.what());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
         return 1;

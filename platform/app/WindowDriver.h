@@ -5,6 +5,7 @@
 #include "platform/app/Engine.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 struct SDL_Window;
@@ -12,6 +13,12 @@ struct SDL_Window;
 namespace eng {
 
 class RenderSystem;
+
+// No display server to show a window on.
+class NoDisplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct WindowOptions {
     int width = 540;
@@ -35,8 +42,9 @@ struct WindowOptions {
 
 class WindowDriver {
 public:
-    // Opens the window and its GL context; throws std::runtime_error with SDL's or GL's reason when
-    // there is no display or no OpenGL 3.3.
+    // Opens the window and its GL context; throws NoDisplayError when there is no display (SDL's
+    // offscreen driver counts only when SDL_VIDEODRIVER names it), std::runtime_error with SDL's or
+    // GL's reason when no window or no OpenGL 3.3 can be had.
     WindowDriver(Engine& engine, WindowOptions options = {});
     ~WindowDriver();
     WindowDriver(const WindowDriver&) = delete;
@@ -80,7 +88,8 @@ private:
 
 // Runs the engine in a window as the runner's options ask: `frames` (-1: until closed), and a
 // screenshot of frame `screenshotFrame` written to `screenshotPath` when that is set, in a window of
-// width x height pixels. Prints the reason and returns 1 when no window can be opened.
+// width x height pixels. Prints the reason (for no display, with what to do instead) and returns 1
+// when no window can be opened.
 int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPath, int64_t screenshotFrame,
                 const std::string& title = "runner", int width = 540, int height = 960);
 

@@ -38,6 +38,8 @@ struct SceneBuilder::Pending {
     ObjectId outsideId;
     ObjectId owner;
     std::string where; // "file: object 'x': field 'T.f'"
+    // An override to null: it must also win over a reference the template read earlier.
+    bool null = false;
 };
 
 namespace {
@@ -308,6 +310,11 @@ void SceneBuilder::ReadFields(Component& c, const std::string& typeName, const j
     auto onRef = [this, base, &c](RefSlot& slot, const json& v, const std::string& w) {
         if (v.is_null()) {
             slot.Bind(nullptr);
+            auto p = std::make_unique<Pending>();
+            p->slot = slot.Clone();
+            p->owner = c.id();
+            p->null = true;
+            pending_.push_back(std::move(p));
             return;
         }
         auto p = std::make_unique<Pending>();
@@ -560,6 +567,10 @@ GameObject* SceneBuilder::BuildCopy(GameObject& source, Transform* parent) {
 void SceneBuilder::ResolveReferences() {
     for (auto& p : pending_) {
         if (!Object::IsAlive(p->owner)) continue;
+        if (p->null) {
+            p->slot->Bind(nullptr);
+            continue;
+        }
         GameObject* target = nullptr;
         if (p->outside) {
             target = dynamic_cast<GameObject*>(Object::Resolve(p->outsideId));

@@ -468,6 +468,11 @@ void GLBackend::DrawUi(const UiDrawList& list) {
 
 void GLBackend::EndFrame() {}
 
+void GLBackend::Finish() {
+    [[maybe_unused]] DriverAllocations driverAllocations;
+    glFinish();
+}
+
 bool GLBackend::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
     [[maybe_unused]] DriverAllocations driverAllocations;
     Impl& d = *impl_;

@@ -26,6 +26,9 @@ public:
     void EndFrame() override;
     bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) override;
 
+    // Waits until the GPU has run every command issued so far.
+    void Finish();
+
     // "4.5 (Core Profile) Mesa ..." and the like.
     std::string versionString() const;
 

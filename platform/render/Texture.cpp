@@ -6,6 +6,9 @@
 #include <stb/stb_image_write.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace eng {
 namespace {
@@ -83,10 +86,32 @@ std::shared_ptr<Texture2D> Texture2D::White() {
     return tex;
 }
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst) {
-    if (width <= 0 || height <= 0 || rgbaTopFirst.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst,
+              std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
         return false;
-    return stbi_write_png(path.c_str(), width, height, 4, rgbaTopFirst.data(), width * 4) != 0;
+    };
+    if (width <= 0 || height <= 0 || rgbaTopFirst.size() < static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+        return fail("the image has no pixels");
+    // Encoded in memory first, so a file that cannot be written fails with the system's reason.
+    std::vector<uint8_t> png;
+    const auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<uint8_t>*>(context);
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 4, rgbaTopFirst.data(), width * 4))
+        return fail("the image cannot be encoded");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return fail(std::strerror(errno));
+    const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    const int writeErrno = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (written && closed) return true;
+    const std::string reason = std::strerror(written ? errno : writeErrno);
+    std::remove(path.c_str()); // no half-written picture
+    return fail(reason);
 }
 
 } // namespace eng

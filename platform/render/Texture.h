@@ -54,7 +54,9 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture2D>;
 
-// Writes RGBA8 rows (top row first) as a PNG. False when the file cannot be written.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst);
+// Writes RGBA8 rows (top row first) as a PNG. False when the file cannot be written, with the
+// reason (the system's, for a file that cannot be opened or written) in *why when given.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaTopFirst,
+              std::string* why = nullptr);
 
 } // namespace eng

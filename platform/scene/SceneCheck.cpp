@@ -17,7 +17,8 @@ std::vector<std::string> CollectSceneProblems(const Scene& scene) {
             check->CheckScene(scene, found);
             // Several components may name the same scene-wide problem.
             for (auto& p : found)
-                if (std::find(problems.begin(), problems.end(), p) == problems.end()) problems.push_back(std::move(p));
+                if (std::find(problems.begin(), problems.end(), p) == problems.end())
+                    problems.push_back(std::move(p));
         }
     });
     return problems;

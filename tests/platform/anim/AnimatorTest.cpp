@@ -382,6 +382,19 @@ TEST_F(AnimatorFixture, PlayAndCrossFadeFromCode) {
     EXPECT_TRUE(a->isInTransition());
 }
 
+TEST_F(AnimatorFixture, ASwitchedControllerStartsFromTheAuthoredPose) {
+    WriteController("anim/t/ten.controller.json", "", "Ten");
+    WriteController("anim/t/scale.controller.json", "", "Scale");
+    Animator* a = Start("anim/t/ten.controller.json");
+    world->Frames(1);
+    ASSERT_FLOAT_EQ(Child().x, 10);
+    a->SetController("anim/t/scale.controller.json");
+    world->Frames(1);
+    EXPECT_TRUE(a->IsInState("Scale"));
+    EXPECT_EQ(Child(), Vector3(0, 1, 0));
+    EXPECT_EQ(world->Find("P/Child")->transform().localScale(), Vector3(2, 2, 2));
+}
+
 TEST_F(AnimatorFixture, CurvesOnMissingPathsWarnOnceAndTheRestStillPlays) {
     dir.Write("anim/t/partial.clip.json", R"({"length":1,"curves":[
         {"path":"Missing/Bone","property":"position","keys":[{"t":0,"v":[5,5,5]}]},

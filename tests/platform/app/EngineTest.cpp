@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
 #include "platform/services/Log.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,19 @@ using namespace enginetest;
 using nlohmann::json;
 
 namespace {
+
+// Refuses a scene without an object called `needs`; the problem is scene-wide, so every instance
+// names the same one.
+class Needs : public Component, public ISceneCheck {
+public:
+    std::string needs;
+    void Fields(FieldVisitor& f) override { f("needs", needs); }
+    void CheckScene(const Scene& scene, std::vector<std::string>& problems) const override {
+        bool found = false;
+        scene.ForEachObject([&](GameObject& go) { found = found || go.name() == needs; });
+        if (!found) problems.push_back("the scene has no '" + needs + "'");
+    }
+};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -236,6 +250,37 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     EXPECT_EQ(copy->transform().position(), Vector3(1, 0, 0));
 }
 
+// A component that cannot work with its scene refuses the load: one message under the file's name
+// lists each problem once, no hook of the refused scene runs, and the scene that was playing stays.
+TEST_F(EngineTest, SceneChecksRefuseTheLoadBeforeAnyHook) {
+    ComponentRegistry::Global().Register<Needs>("Needs");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Old", "components": [{"type": "Tracer", "label": "old"}]}]})"));
+    Trace().clear();
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [
+        {"name": "A", "components": [{"type": "Tracer", "label": "new"}, {"type": "Needs", "needs": "Light"}]},
+        {"name": "B", "components": [{"type": "Needs", "needs": "Light"}, {"type": "Needs", "needs": "Camera"}]}]})",
+                      &err));
+    EXPECT_EQ(err, "scenes/test.json: the scene cannot be played:\n  the scene has no 'Light'\n  the scene has no 'Camera'");
+    EXPECT_TRUE(Trace().empty()) << "no hook of the refused scene ran";
+    EXPECT_NE(e->world().Find("Old"), nullptr);
+    EXPECT_TRUE(Load(*e, R"({"objects": [{"name": "Light"}, {"name": "Camera"},
+        {"name": "A", "components": [{"type": "Needs", "needs": "Light"}]}]})"));
+}
+
+// An instance may clear a reference its template sets: null wins over the template's path.
+TEST_F(EngineTest, AnInstanceClearsATemplateReferenceWithNull) {
+    assets.Write("templates/pair.json", R"({"name": "Pair",
+        "components": [{"type": "Holder", "tracer": "Inner", "where": "."}],
+        "children": [{"name": "Inner", "components": [{"type": "Tracer", "label": "I", "traceUpdate": false}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"template": "pair", "name": "P", "set": {"Holder.tracer": null}}]})"));
+    auto* h = e->world().Find("P")->GetComponent<Holder>();
+    EXPECT_FALSE(h->tracer);
+    EXPECT_EQ(h->where.get(), &e->world().Find("P")->transform()) << "the other reference stays";
+}
+
 TEST_F(EngineTest, ComponentKeysNeverFeedFieldsOfTheSameName) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "A", "components": [{"type": "Kind", "enabled": false}]}]})"));
@@ -347,6 +392,52 @@ TEST_F(EngineTest, AsyncLoadReportsProgressOverFramesAndProjectObjectsSurvive) {
     EXPECT_FALSE(e->LoadScene("../two"));
     EXPECT_EQ(log.lines().size(), 2u);
     EXPECT_NE(e->world().Find("Two"), nullptr);
+}
+
+// Failed loads over frames, refused requests and reported failures reach the hooks once each, at the
+// point of the frame where scenes switch, so a hook may put a scene of its own in play.
+TEST_F(EngineTest, SceneLoadFailuresReachTheHooksWhereAHookMayLoadAScene) {
+    assets.Write("build.json", R"({"scenes": ["one", "broken", "gone"]})");
+    assets.Write("scenes/one.json", R"({"objects": [{"name": "One"}]})");
+    assets.Write("scenes/broken.json",
+                 R"({"objects": [{"name": "B", "components": [{"type": "Tracer", "lable": "x"}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(e->LoadScene(0));
+    std::vector<std::string> failures;
+    e->sceneLoadFailedHooks.push_back([&](const std::string& message) {
+        failures.push_back(message);
+        std::string err;
+        const json shown = json::parse(R"({"objects": [{"name": "Shown"}]})");
+        ASSERT_TRUE(e->LoadSceneDocument(shown, "shown.json", "shown", &err)) << err;
+    });
+    HeadlessDriver d(*e);
+    LogCapture log;
+    struct Case {
+        std::function<void()> request;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {[&] { e->LoadSceneAsync("broken"); }, {"scenes/broken.json", "'B'", "Tracer.lable"}},
+        {[&] { e->LoadSceneAsync("gone"); }, {"scenes/gone.json"}},
+        {[&] { e->LoadSceneAsync(9); }, {"index 9"}},
+        {[&] { e->ReportSceneLoadFailure("no level"); }, {"no level"}},
+    };
+    for (const Case& c : cases) {
+        failures.clear();
+        ASSERT_TRUE(e->LoadScene(0));
+        c.request();
+        EXPECT_TRUE(failures.empty()) << "delivered within a frame, not at the request";
+        d.RunFrames(4);
+        ASSERT_EQ(failures.size(), 1u) << c.says[0];
+        for (const std::string& s : c.says) EXPECT_NE(failures[0].find(s), std::string::npos) << failures[0];
+        EXPECT_NE(e->world().Find("Shown"), nullptr) << failures[0];
+        EXPECT_EQ(e->world().Find("One"), nullptr);
+    }
+    EXPECT_TRUE(log.lines().empty()) << "the hooks took every message";
+    // With no hook, a failure is logged at once.
+    e->sceneLoadFailedHooks.clear();
+    e->ReportSceneLoadFailure("no level");
+    EXPECT_TRUE(log.Contains("no level"));
 }
 
 } // namespace

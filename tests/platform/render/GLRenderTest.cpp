@@ -13,7 +13,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// From the sanitizer runtime (g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -71,6 +77,19 @@ struct GlWorld {
 
 #define REQUIRE_GL(g)                                                                                                \
     if (!(g).driver) FAIL() << "no GL window: " << (g).error
+
+// Memory the process holds: its resident pages, or under AddressSanitizer (whose quarantine keeps
+// freed blocks resident) its live heap blocks.
+long long HeldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+#endif
+}
 
 bool Near(const Color& a, const Color& b, float tol = 0.03f) {
     return Mathf::Abs(a.r - b.r) <= tol && Mathf::Abs(a.g - b.g) <= tol && Mathf::Abs(a.b - b.b) <= tol;
@@ -253,6 +272,27 @@ TEST(GLRender, ScreenshotsAreThePngOfTheFrame) {
     stbi_image_free(data);
     std::filesystem::remove(path);
     EXPECT_FALSE(g.driver->SaveScreenshot("/nonexistent-dir/x.png")) << "an unwritable path fails";
+}
+
+// The offscreen driver's buffer swap shows nothing and waits for nothing; frames still end there, so
+// the driver does not pile up frame after frame of queued drawing (it did, about 190 KB a frame here).
+TEST(GLRender, ShownFramesLeaveMemoryFlat) {
+    GlWorld g;
+    REQUIRE_GL(g);
+    g.Load(R"({ "objects": [ )" + CameraJson() + R"(,
+        { "name": "Box", "components": [ { "type": "MeshFilter", "mesh": { "primitive": "Box" } },
+          { "type": "MeshRenderer", "materials": [ { "color": "#FF0000" } ] } ] },
+        { "name": "Ui", "components": [ { "type": "RectTransform" }, { "type": "Canvas" } ], "children": [
+            { "name": "Panel", "components": [ { "type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0.5],
+              "sizeDelta": [0, 0] }, { "type": "Image", "color": [1, 1, 0, 0.5] } ] },
+            { "name": "Text", "components": [ { "type": "RectTransform" },
+              { "type": "TextLabel", "text": "frames" } ] } ] } ] })");
+    // The first frames fill caches and build shader variants.
+    ASSERT_EQ(g.driver->Run(60), 0);
+    const long long before = HeldBytes();
+    ASSERT_EQ(g.driver->Run(600), 0);
+    const long long grown = HeldBytes() - before;
+    EXPECT_LT(grown, 16ll << 20) << "600 frames kept " << (grown >> 10) << " KB";
 }
 
 } // namespace
