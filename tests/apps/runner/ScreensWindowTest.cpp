@@ -52,6 +52,7 @@ Layout Of(const Picture& p) { return {p.w, p.h}; }
 
 // Where each screen draws what (units of the templates).
 Box TitleText(const Layout& l) { return Across(l, 400, l.FromTop(380), l.FromTop(520)); }
+Box StartCard(const Layout& l) { return Across(l, 430, l.FromTop(370), l.FromTop(600)); }
 Box TapCaption(const Layout& l) {
     return Across(l, 280, l.AtFraction(0.48f, -255 + 44), l.AtFraction(0.48f, -255 - 44));
 }
@@ -94,6 +95,7 @@ protected:
         const Layout l = Of(p);
         SCOPED_TRACE(name);
         EXPECT_GT(TitleText(l).Share(p, Gold), 0.05f) << "the game's title";
+        EXPECT_GT(StartCard(l).Share(p, Navy), 0.4f) << "on its card";
         EXPECT_GT(TapCaption(l).Share(p, Navy), 0.4f) << "the tap hint's caption";
         EXPECT_GT(TapCaption(l).Share(p, White), 0.03f) << "and its words";
         EXPECT_GT(MoveHand(l).Share(p, White), 0.02f) << "the swiping hand";
@@ -109,7 +111,7 @@ protected:
         const Layout l = Of(p);
         SCOPED_TRACE(name);
         EXPECT_GT(StageOneFill(l).Share(p, Gold), 0.05f) << "the blob grew and stage 1 filled a little";
-        EXPECT_LT(TitleText(l).Share(p, Gold), 0.01f) << "the start screen is gone";
+        EXPECT_LT(StartCard(l).Share(p, Navy), 0.05f) << "the start screen is gone";
         EXPECT_LT(TapCaption(l).Share(p, Navy), 0.05f) << "the tap hint is gone";
         EXPECT_LT(MoveHand(l).Share(p, White), 0.005f) << "the move hint is gone";
         EXPECT_GT(LevelPill(l).Share(p, Navy), 0.4f) << "the level label stays";
