@@ -57,6 +57,7 @@ Box TapCaption(const Layout& l) {
     return Across(l, 280, l.AtFraction(0.48f, -255 + 44), l.AtFraction(0.48f, -255 - 44));
 }
 Box MoveHand(const Layout& l) { return Across(l, 420, l.FromBottom(235), l.FromBottom(40)); }
+Box MoveCaption(const Layout& l) { return Across(l, 280, l.FromBottom(340 + 40), l.FromBottom(340 - 40)); }
 Box LevelPill(const Layout& l) { return Across(l, 180, l.FromTop(66), l.FromTop(162)); }
 Box Bar(const Layout& l) {
     return {static_cast<int>(l.w * 0.07f), l.FromTop(214), static_cast<int>(l.w * 0.93f), l.FromTop(323)};
@@ -99,6 +100,7 @@ protected:
         EXPECT_GT(TapCaption(l).Share(p, Navy), 0.4f) << "the tap hint's caption";
         EXPECT_GT(TapCaption(l).Share(p, White), 0.03f) << "and its words";
         EXPECT_GT(MoveHand(l).Share(p, White), 0.02f) << "the swiping hand";
+        EXPECT_GT(MoveCaption(l).Share(p, Navy), 0.4f) << "under its caption";
         EXPECT_GT(LevelPill(l).Share(p, Navy), 0.4f) << "the level label";
         EXPECT_GT(Bar(l).Share(p, Navy), 0.3f) << "the progress bar";
     }
@@ -113,7 +115,7 @@ protected:
         EXPECT_GT(StageOneFill(l).Share(p, Gold), 0.05f) << "the blob grew and stage 1 filled a little";
         EXPECT_LT(StartCard(l).Share(p, Navy), 0.05f) << "the start screen is gone";
         EXPECT_LT(TapCaption(l).Share(p, Navy), 0.05f) << "the tap hint is gone";
-        EXPECT_LT(MoveHand(l).Share(p, White), 0.005f) << "the move hint is gone";
+        EXPECT_LT(MoveCaption(l).Share(p, Navy), 0.05f) << "the move hint is gone";
         EXPECT_GT(LevelPill(l).Share(p, Navy), 0.4f) << "the level label stays";
     }
     // A banner screen: the ribbon, its title and the button (once the ribbon has landed).
