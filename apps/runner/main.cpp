@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 #include <unistd.h>
 
@@ -23,6 +25,17 @@ namespace {
 
 bool IsIndex(const std::string& s) {
     return !s.empty() && s.size() < 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "540x960" as a width and a height, each between 64 and 4096.
+std::optional<std::pair<int, int>> ParseSize(const std::string& s) {
+    const auto x = s.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    const std::string w = s.substr(0, x), h = s.substr(x + 1);
+    if (!IsIndex(w) || !IsIndex(h)) return std::nullopt;
+    const int wi = std::stoi(w), hi = std::stoi(h);
+    if (wi < 64 || hi < 64 || wi > 4096 || hi > 4096) return std::nullopt;
+    return std::pair{wi, hi};
 }
 
 int Refuse(const std::string& why) {
@@ -67,6 +80,8 @@ int main(int argc, char** argv) {
     std::string screenshot;
     long long screenshotFrame = 60;
     bool logTouches = false;
+    bool logScenes = false;
+    std::string windowSize = "540x960";
     app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
     app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
     app.add_option("--scene", scene, "start in this scene, by name or build index");
@@ -80,6 +95,9 @@ int main(int argc, char** argv) {
             ->check(CLI::Range(1LL, 1000000000LL));
     app.add_flag("--log-touches", logTouches,
                  "print a line per touch: where it began and whether on the UI (isUI), where it ended, drags");
+    app.add_flag("--log-scenes", logScenes, "print a line each time another scene starts running");
+    app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default: 540x960)")
+        ->check([](const std::string& s) { return ParseSize(s) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 4096"; });
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -147,8 +165,21 @@ int main(int argc, char** argv) {
         showError(error);
     }
 
+    if (logScenes) {
+        // The scene that runs, each time it changes.
+        engine->AddRenderHook([e = engine.get(), last = std::string()]() mutable {
+            const std::string& name = e->world().activeScene().name();
+            if (name == last) return;
+            last = name;
+            std::printf("scene: '%s' is running\n", name.c_str());
+            std::fflush(stdout);
+        });
+    }
+
     if (!headless) {
-        const int code = eng::RunInWindow(*engine, frames, screenshot, screenshotFrame);
+        const auto size = ParseSize(windowSize);
+        const int code =
+            eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second);
         return code != 0 ? code : sceneFailed ? 1 : 0;
     }
 

@@ -18,13 +18,19 @@ void SceneManager::StartLoading(Target target) {
     eng::Engine& engine = eng::Engine::Current();
     // One load at a time: a second request (a double tap on a load button) would run its begin and
     // end phases alongside the first and switch scenes twice.
-    if (IsLoading()) return;
+    const bool running = IsLoading();
+    const bool fromNewScene = running && operation && operation->isDone() && !next;
+    if (running && !fromNewScene) return;
     std::string error;
     const bool known = std::holds_alternative<std::string>(target)
                            ? engine.IsInBuild(std::get<std::string>(target), &error)
                            : engine.IsInBuild(std::get<int32_t>(target), &error);
     if (!known) {
         DebugOnly::Error("scene load refused: " + error);
+        return;
+    }
+    if (running) {
+        next = std::move(target);
         return;
     }
     loading = engine.StartRoutine(Loading(std::move(target)), static_cast<eng::Component*>(this));
@@ -39,19 +45,25 @@ eng::Routine SceneManager::Loading(Target target) {
         eng::Task task = observer->Do();
         co_await task;
     }
-    onCurrentSceneUnload.Dispatch();
-
     eng::Engine& engine = eng::Engine::Current();
-    auto operation = std::holds_alternative<std::string>(target) ? engine.LoadSceneAsync(std::get<std::string>(target))
-                                                                 : engine.LoadSceneAsync(std::get<int32_t>(target));
-    if (!operation->isDone()) {
-        co_await eng::NextFrame{};
-        for (;;) {
-            onSceneLoadProgress.Dispatch(operation->progress());
-            if (operation->isDone()) break;
+    for (;;) {
+        onCurrentSceneUnload.Dispatch();
+        operation = std::holds_alternative<std::string>(target) ? engine.LoadSceneAsync(std::get<std::string>(target))
+                                                                : engine.LoadSceneAsync(std::get<int32_t>(target));
+        if (!operation->isDone()) {
             co_await eng::NextFrame{};
+            for (;;) {
+                onSceneLoadProgress.Dispatch(operation->progress());
+                if (operation->isDone()) break;
+                co_await eng::NextFrame{};
+            }
         }
+        // The new scene's start hooks have run by now; a load one of them asked for goes next.
+        if (!next) break;
+        target = std::move(*next);
+        next.reset();
     }
+    operation.reset();
 
     for (IOnEndSceneLoad* observer : onEndSceneLoad.EnumerateChecked()) {
         eng::Task task = observer->Do();

@@ -9,8 +9,14 @@
 #include "platform/routine/Task.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
+
+namespace eng {
+class AsyncOperation;
+}
 
 namespace Groundwork {
 
@@ -58,8 +64,10 @@ public:
     IObserverList<IOnSceneLoadProgress>& OnSceneLoadProgress() override { return onSceneLoadProgress; }
     IObserverList<IOnEndSceneLoad>& OnEndSceneLoad() override { return onEndSceneLoad; }
     // Starts the loading routine and returns at once. A call while a load is running is ignored
-    // (the first load wins). A scene that is not in the build list is refused with one logged
-    // message and nothing else happens.
+    // (the first load wins), except the first one the new scene makes as it starts, after the
+    // switch and before the end phase (a boot scene picking its level): that load follows at once
+    // under the same cover, without an end and a begin phase between them. A scene that is not in
+    // the build list is refused with one logged message and nothing else happens.
     void LoadSceneAsync(const std::string& sceneName) override;
     void LoadSceneAsync(int32_t sceneNomer) override;
     int32_t GetCountScenes() override;
@@ -72,6 +80,9 @@ private:
     eng::Routine Loading(Target target);
 
     eng::RoutineHandle loading;
+    // The engine's load of the running routine; done once the new scene is in.
+    std::shared_ptr<eng::AsyncOperation> operation;
+    std::optional<Target> next;
 
     ObserverList<IOnBeginSceneLoad> onBeginSceneLoad;
     ObserverList<IOnCurrentSceneUnload> onCurrentSceneUnload;

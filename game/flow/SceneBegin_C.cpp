@@ -1,6 +1,7 @@
 #include "game/flow/SceneBegin_C.h"
 
 #include "game/flow/GameManager.h"
+#include "game/flow/ScreensComponents.h"
 #include "platform/app/Engine.h"
 
 #include <cmath>
@@ -35,6 +36,7 @@ void RegisterFlowComponents(eng::ComponentRegistry& registry) {
     registry.Register<SceneBegin_C>("SceneBegin_C");
     registry.Register<GameManager>("GameManager");
     registry.Register<MoveUIManager>("MoveUIManager");
+    RegisterScreenComponents(registry);
 }
 
 } // namespace Runner

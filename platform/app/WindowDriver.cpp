@@ -225,9 +225,11 @@ int WindowDriver::Run(int64_t frames) {
 }
 
 int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPath, int64_t screenshotFrame,
-                const std::string& title) {
+                const std::string& title, int width, int height) {
     WindowOptions o;
     o.title = title;
+    o.width = width;
+    o.height = height;
     o.screenshotPath = screenshotPath;
     o.screenshotFolder = engine.persistentDataPath().string();
     if (!screenshotPath.empty()) {

@@ -87,9 +87,10 @@ private:
 };
 
 // Runs the engine in a window as the runner's options ask: `frames` (-1: until closed), and a
-// screenshot of frame `screenshotFrame` written to `screenshotPath` when that is set. Prints the
-// reason (for no display, with what to do instead) and returns 1 when no window can be opened.
+// screenshot of frame `screenshotFrame` written to `screenshotPath` when that is set, in a window of
+// width x height pixels. Prints the reason (for no display, with what to do instead) and returns 1
+// when no window can be opened.
 int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPath, int64_t screenshotFrame,
-                const std::string& title = "runner");
+                const std::string& title = "runner", int width = 540, int height = 960);
 
 } // namespace eng

@@ -588,6 +588,12 @@ void SceneBuilder::ApplySet(GameObject& root, const json& set, Context& ctx) {
                 break;
             }
         if (!target) Fail(spot.Text(rest), "the object has no " + type);
+        // The component's own switch, as the "enabled" key of a written-out component.
+        if (field == "enabled") {
+            if (!it.value().is_boolean()) Fail(spot.Text(rest), "expected true or false");
+            target->SetEnabled(it.value().get<bool>());
+            continue;
+        }
         ReadFields(*target, type, ctx, it.value(), &field);
     }
 }

@@ -10,6 +10,7 @@
 //     "children": [ ... ] }
 // or an instance of a template, with the same keys as overrides plus
 //   { "template": "player/blob", "set": { "PL_Main.sizePlayer": 1, "Body/Mesh:PL_Mesh.speed": 2 } }
+// ("Type.enabled": false turns one of the template's components off.)
 // References are object paths: from the scene's roots in a scene file ("Player/Body"), from the
 // template's root in a template file ("." is the root itself).
 //

@@ -74,6 +74,31 @@ Shape Stroke(float x0, float y0, float x1, float y1, float width) {
 Shape Box(float x0, float y0, float x1, float y1) {
     return [=](float x, float y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
 }
+// A star polygon with straight edges between its outer tips and inner corners, a tip pointing up.
+Shape PolyStar(float cx, float cy, float outer, float inner, int points) {
+    std::vector<Vector2> poly;
+    for (int k = 0; k < points * 2; ++k) {
+        const float a = (90.0f + 180.0f * static_cast<float>(k) / static_cast<float>(points)) * Mathf::Deg2Rad;
+        const float r = k % 2 ? inner : outer;
+        poly.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    return [poly](float x, float y) {
+        bool in = false;
+        for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+            if ((poly[i].y > y) != (poly[j].y > y) &&
+                x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+                in = !in;
+        return in;
+    };
+}
+// A rectangle with corners rounded by r (r at most half its smaller side).
+Shape RoundBox(float x0, float y0, float x1, float y1, float r) {
+    return [=](float x, float y) {
+        const float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)});
+        const float dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
+        return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
+    };
+}
 Shape Heart(float cx, float cy, float s) {
     return [=](float x, float y) {
         const float u = (x - cx) / s, v = (y - cy) / s + 0.15f;
@@ -105,8 +130,27 @@ void Eyes(std::vector<Layer>& l) {
 }
 void Smile(std::vector<Layer>& l) { l.push_back({Arc(0, 0.05f, 0.5f, 0.12f, 200, 340), kDark}); }
 
+// A pointing hand (index finger up, thumb out, a blue cuff): the tutorial hand of the hints. Each
+// part is drawn grown by `grow` in the outline colour first, then in its own colour.
+void Hand(std::vector<Layer>& l) {
+    const Color skin{1, 1, 1, 1}, line{0.16f, 0.18f, 0.26f, 1}, cuff{0.2f, 0.55f, 1.0f, 1};
+    auto parts = [&](float g, Color fill, Color sleeve) {
+        l.push_back({Stroke(-0.02f, -0.1f, -0.02f, 0.74f, 0.3f + 2 * g), fill});             // index finger
+        l.push_back({Stroke(-0.34f, -0.26f, -0.6f, 0.06f, 0.24f + 2 * g), fill});             // thumb
+        l.push_back({Circle(0.22f, 0.0f, 0.15f + g), fill});                                  // folded fingers
+        l.push_back({Circle(0.42f, -0.1f, 0.14f + g), fill});
+        l.push_back({RoundBox(-0.44f - g, -0.78f - g, 0.54f + g, 0.02f + g, 0.22f + g), fill}); // palm
+        l.push_back({RoundBox(-0.36f - g, -1.0f, 0.46f + g, -0.7f + g, 0.06f + g), sleeve});    // cuff
+    };
+    parts(0.07f, line, line);
+    parts(0, skin, cuff);
+    // Creases that separate the folded fingers from the finger and from each other.
+    l.push_back({Stroke(0.1f, -0.02f, 0.1f, 0.1f, 0.04f), line});
+    l.push_back({Stroke(0.32f, -0.1f, 0.32f, 0.0f, 0.04f), line});
+}
+
 std::vector<std::vector<Layer>> EmojiDesigns() {
-    std::vector<std::vector<Layer>> d(20);
+    std::vector<std::vector<Layer>> d(25);
     // 0 smile
     Face(d[0]), Eyes(d[0]), Smile(d[0]);
     // 1 grin: open mouth with teeth
@@ -194,6 +238,31 @@ std::vector<std::vector<Layer>> EmojiDesigns() {
     d[19].push_back({Circle(0, 0, 0.9f), Color{0.2f, 0.7f, 0.3f, 1}});
     d[19].push_back({Stroke(-0.45f, 0.0f, -0.1f, -0.35f, 0.18f), kWhite});
     d[19].push_back({Stroke(-0.1f, -0.35f, 0.5f, 0.35f, 0.18f), kWhite});
+    // 20 pointing hand
+    Hand(d[20]);
+    // 21 ring (a tap's ripple)
+    d[21].push_back({Arc(0, 0, 0.8f, 0.14f, 0, 360), kWhite});
+    // 22 gold star with an outline (rating stars)
+    d[22].push_back({PolyStar(0, -0.08f, 1.0f, 0.46f, 5), Color{0.78f, 0.4f, 0.02f, 1}});
+    d[22].push_back({PolyStar(0, -0.08f, 0.8f, 0.36f, 5), Color{1, 0.8f, 0.1f, 1}});
+    d[22].push_back({PolyStar(-0.06f, 0.0f, 0.36f, 0.16f, 5), Color{1, 0.93f, 0.55f, 1}});
+    // 23 left-right arrow (the move hint's direction)
+    d[23].push_back({Stroke(-0.6f, 0, 0.6f, 0, 0.2f), kWhite});
+    d[23].push_back({[](float x, float y) { return x <= -0.45f && x >= -0.95f && std::fabs(y) <= (x + 0.95f) * 0.9f; }, kWhite});
+    d[23].push_back({[](float x, float y) { return x >= 0.45f && x <= 0.95f && std::fabs(y) <= (0.95f - x) * 0.9f; }, kWhite});
+    // 24 crown
+    d[24].push_back({[](float x, float y) {
+                         if (y < -0.55f || y > 0.7f || std::fabs(x) > 0.85f) return false;
+                         if (y <= 0.05f) return true;
+                         // three spikes over the band
+                         const float t = std::fabs(std::fmod(x + 0.85f, 0.85f) - 0.425f) / 0.425f; // 1 at a tip
+                         return y <= 0.05f + 0.65f * t;
+                     },
+                     Color{1, 0.78f, 0.1f, 1}});
+    d[24].push_back({Box(-0.85f, -0.55f, 0.85f, -0.35f), Color{0.85f, 0.55f, 0.05f, 1}});
+    d[24].push_back({Circle(0, -0.12f, 0.13f), kRed});
+    d[24].push_back({Circle(-0.5f, -0.14f, 0.09f), kBlue});
+    d[24].push_back({Circle(0.5f, -0.14f, 0.09f), kBlue});
     return d;
 }
 
@@ -205,29 +274,47 @@ TexturePtr DrawEmojiSheet(int columns, int rows, int cell) {
     constexpr int kSub = 3; // samples per axis for smooth edges
     auto& px = tex->mutablePixels();
     const int width = columns * cell;
+    const float fcell = static_cast<float>(cell);
+    // The topmost layer at a point of the cell, -1 for none.
+    auto top = [](const std::vector<Layer>& layers, float x, float y) {
+        for (int k = static_cast<int>(layers.size()) - 1; k >= 0; --k)
+            if (layers[static_cast<size_t>(k)].inside(x, y)) return k;
+        return -1;
+    };
+    auto byte = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
+    std::vector<int> centre(static_cast<size_t>(cell) * static_cast<size_t>(cell));
     for (size_t i = 0; i < designs.size(); ++i) {
+        const auto& layers = designs[i];
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         const int x0 = col * cell, y0 = (rows - 1 - row) * cell; // pixel rows count from the bottom
+        // One sample per pixel first; only pixels on an edge (a neighbour differs) are supersampled.
+        for (int py = 0; py < cell; ++py)
+            for (int pxl = 0; pxl < cell; ++pxl)
+                centre[static_cast<size_t>(py * cell + pxl)] =
+                    top(layers, (static_cast<float>(pxl) + 0.5f) / fcell * 2 - 1, (static_cast<float>(py) + 0.5f) / fcell * 2 - 1);
+        auto at = [&](int x, int y) {
+            return centre[static_cast<size_t>(std::clamp(y, 0, cell - 1) * cell + std::clamp(x, 0, cell - 1))];
+        };
         for (int py = 0; py < cell; ++py)
             for (int pxl = 0; pxl < cell; ++pxl) {
+                const int k = at(pxl, py);
+                const bool edge = at(pxl - 1, py) != k || at(pxl + 1, py) != k || at(pxl, py - 1) != k || at(pxl, py + 1) != k;
                 float r = 0, g = 0, b = 0, a = 0;
-                for (int sy = 0; sy < kSub; ++sy)
-                    for (int sx = 0; sx < kSub; ++sx) {
-                        const float x = ((static_cast<float>(pxl) + (static_cast<float>(sx) + 0.5f) / kSub) / static_cast<float>(cell)) * 2 - 1;
-                        const float y = ((static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSub) / static_cast<float>(cell)) * 2 - 1;
-                        Color c = Color::clear();
-                        for (const Layer& l : designs[i])
-                            if (l.inside(x, y)) c = l.color;
+                const int sub = edge ? kSub : 1;
+                for (int sy = 0; sy < sub; ++sy)
+                    for (int sx = 0; sx < sub; ++sx) {
+                        const float x = ((static_cast<float>(pxl) + (static_cast<float>(sx) + 0.5f) / static_cast<float>(sub)) / fcell) * 2 - 1;
+                        const float y = ((static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / static_cast<float>(sub)) / fcell) * 2 - 1;
+                        const int hit = edge ? top(layers, x, y) : k;
+                        const Color c = hit < 0 ? Color::clear() : layers[static_cast<size_t>(hit)].color;
                         // Premultiply while averaging so edges do not darken.
                         r += c.r * c.a;
                         g += c.g * c.a;
                         b += c.b * c.a;
                         a += c.a;
                     }
-                const float n = kSub * kSub;
+                const float alpha = a / static_cast<float>(sub * sub);
                 const size_t o = (static_cast<size_t>(y0 + py) * static_cast<size_t>(width) + static_cast<size_t>(x0 + pxl)) * 4;
-                const float alpha = a / n;
-                auto byte = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255.0f + 0.5f); };
                 px[o] = byte(alpha > 0 ? r / a : 0);
                 px[o + 1] = byte(alpha > 0 ? g / a : 0);
                 px[o + 2] = byte(alpha > 0 ? b / a : 0);
@@ -240,7 +327,7 @@ TexturePtr DrawEmojiSheet(int columns, int rows, int cell) {
 } // namespace
 
 std::shared_ptr<SpriteSheet> SpriteSheet::Emoji() {
-    static const auto sheet = std::make_shared<SpriteSheet>(DrawEmojiSheet(5, 4, 64), 5, 4, 20);
+    static const auto sheet = std::make_shared<SpriteSheet>(DrawEmojiSheet(5, 5, 128), 5, 5, 25);
     return sheet;
 }
 

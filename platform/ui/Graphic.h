@@ -24,7 +24,9 @@ struct Sprite {
 
 // A texture cut into columns x rows cells, numbered row by row from the top-left.
 //   sprites/<name>.json: { "texture": "sprites/x.png", "columns": 4, "rows": 4, "count": 16 }
-// The sheet "emoji" is drawn at start-up when no such file exists: 20 faces and symbols.
+// The sheet "emoji" is drawn at start-up when no such file exists: 25 cells of 128 pixels. 0-19 faces
+// and symbols (10 sad, 15 crying, 11 heart, 12 star, 13 shield, 14 sparkle), 20 a pointing hand,
+// 21 a ring, 22 a gold rating star, 23 a left-right arrow, 24 a crown.
 class SpriteSheet {
 public:
     SpriteSheet(TexturePtr texture, int columns, int rows, int count);

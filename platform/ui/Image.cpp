@@ -3,6 +3,8 @@
 #include "platform/math/Mathf.h"
 #include "platform/render/RenderAssets.h"
 
+#include <algorithm>
+
 namespace eng {
 
 const Sprite& Image::resolvedSprite() const {
@@ -37,6 +39,10 @@ void Image::Populate(UiBuilder& out, float alpha) const {
             }
         }
     }
+    if (type_ == ImageType::Sliced && tex && sliceBorder > 0) {
+        PopulateSliced(out, r, sp, c);
+        return;
+    }
     if (type_ == ImageType::Filled) {
         const float f = Mathf::Clamp01(fillAmount_);
         r.width *= f;
@@ -44,6 +50,22 @@ void Image::Populate(UiBuilder& out, float alpha) const {
     }
     const Vector3 corners[4] = {{r.x, r.y, 0}, {r.x, r.y + r.height, 0}, {r.x + r.width, r.y + r.height, 0}, {r.x + r.width, r.y, 0}};
     out.Quad(tex, corners, uvMin, uvMax, c);
+}
+
+void Image::PopulateSliced(UiBuilder& out, const Rect& r, const Sprite& sp, const Color& c) const {
+    const float border = std::min({sliceBorder * std::max(sliceScale, 0.0f), r.width * 0.5f, r.height * 0.5f});
+    const float bu = std::min(sliceBorder / std::max(sp.pixelSize.x, 1.0f), 0.5f) * (sp.uvMax.x - sp.uvMin.x);
+    const float bv = std::min(sliceBorder / std::max(sp.pixelSize.y, 1.0f), 0.5f) * (sp.uvMax.y - sp.uvMin.y);
+    const float xs[4] = {r.x, r.x + border, r.x + r.width - border, r.x + r.width};
+    const float ys[4] = {r.y, r.y + border, r.y + r.height - border, r.y + r.height};
+    const float us[4] = {sp.uvMin.x, sp.uvMin.x + bu, sp.uvMax.x - bu, sp.uvMax.x};
+    const float vs[4] = {sp.uvMin.y, sp.uvMin.y + bv, sp.uvMax.y - bv, sp.uvMax.y};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+            const Vector3 corners[4] = {{xs[i], ys[j], 0}, {xs[i], ys[j + 1], 0}, {xs[i + 1], ys[j + 1], 0}, {xs[i + 1], ys[j], 0}};
+            out.Quad(sp.texture.get(), corners, {us[i], vs[j]}, {us[i + 1], vs[j + 1]}, c);
+        }
 }
 
 void Image::Fields(FieldVisitor& f) {
@@ -54,6 +76,8 @@ void Image::Fields(FieldVisitor& f) {
     f("imageType", type_);
     f("fillAmount", fillAmount_);
     f("preserveAspect", preserveAspect);
+    f("sliceBorder", sliceBorder);
+    f("sliceScale", sliceScale);
     if (sprite_ != before) {
         resolved_ = false;
         user_ = sprite_.empty() ? "" : RenderAssets::WhereRead(f, "sprite");

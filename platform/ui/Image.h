@@ -8,7 +8,11 @@
 
 namespace eng {
 
-enum class ImageType { Simple = 0, Filled = 1 };
+// Sliced: the sprite's border (sliceBorder pixels at each edge) keeps its size, scaled by
+// sliceScale canvas units per sprite pixel, and only the middle stretches; one round sprite thus
+// draws rounded rectangles and pills of any size. A border larger than half the rectangle shrinks
+// to fit.
+enum class ImageType { Simple = 0, Filled = 1, Sliced = 2 };
 
 class Image : public Graphic {
 public:
@@ -25,6 +29,8 @@ public:
     float fillAmount() const { return fillAmount_; }
     void SetFillAmount(float f) { fillAmount_ = f; }
     bool preserveAspect = false;
+    float sliceBorder = 0;
+    float sliceScale = 1;
 
     // The resolved sprite (null texture for a plain rectangle).
     const Sprite& resolvedSprite() const;
@@ -35,6 +41,7 @@ public:
     void Awake() override { resolvedSprite(); }
 
 private:
+    void PopulateSliced(UiBuilder& out, const Rect& r, const Sprite& sp, const Color& c) const;
     std::string sprite_;
     std::string user_; // where the scene file names the sprite, for messages
     ImageType type_ = ImageType::Simple;
@@ -45,4 +52,4 @@ private:
 
 } // namespace eng
 
-ENG_ENUM_NAMES(eng::ImageType, {"Simple", 0}, {"Filled", 1});
+ENG_ENUM_NAMES(eng::ImageType, {"Simple", 0}, {"Filled", 1}, {"Sliced", 2});

@@ -178,7 +178,17 @@ std::vector<TextLabel::Placed> TextLabel::Layout(Vector2* blockSize) const {
 }
 
 void TextLabel::Populate(UiBuilder& out, float alpha) const {
-    for (const Placed& p : Layout()) {
+    const std::vector<Placed> placed = Layout();
+    if (shadowColor.a > 0)
+        for (const Placed& p : placed) {
+            if (p.sprite) continue;
+            const Rect b{p.box.x + shadowOffset.x, p.box.y + shadowOffset.y, p.box.width, p.box.height};
+            const Vector3 corners[4] = {{b.x, b.y, 0}, {b.x, b.y + b.height, 0}, {b.x + b.width, b.y + b.height, 0}, {b.x + b.width, b.y, 0}};
+            Color c = shadowColor;
+            c.a *= p.color.a * alpha;
+            out.Quad(p.texture, corners, p.uvMin, p.uvMax, c);
+        }
+    for (const Placed& p : placed) {
         const Rect& b = p.box;
         const Vector3 corners[4] = {{b.x, b.y, 0}, {b.x, b.y + b.height, 0}, {b.x + b.width, b.y + b.height, 0}, {b.x + b.width, b.y, 0}};
         Color c = p.color;
@@ -199,6 +209,8 @@ void TextLabel::Fields(FieldVisitor& f) {
     f("wordWrap", wordWrap);
     f("richText", richText);
     f("lineSpacing", lineSpacing);
+    f("shadowColor", shadowColor);
+    f("shadowOffset", shadowOffset);
     if (text_ != textBefore) parsed_ = false;
     // A file that is not there is reported with the place in the scene file that names it.
     if (fontPath_ != fontBefore) {

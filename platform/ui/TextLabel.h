@@ -38,6 +38,10 @@ public:
     bool richText = true;
     // Extra space between lines, as a fraction of the line height.
     float lineSpacing = 0;
+    // A drop shadow: every glyph (not the sprites) drawn once more under itself, moved by
+    // shadowOffset (the label's units) in shadowColor. A clear colour draws none.
+    Color shadowColor = Color::clear();
+    Vector2 shadowOffset{4, -6};
 
     const FontPtr& font() const;
     void SetFont(FontPtr f) { font_ = std::move(f); }

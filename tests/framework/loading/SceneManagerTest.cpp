@@ -352,6 +352,26 @@ TEST_F(SceneManagerTest, LoadWhileALoadRunsIsIgnored) {
     EXPECT_EQ(e->world().activeScene().name(), "two");
 }
 
+// A load into a boot scene, which asks for its level as it starts: the level follows under the same
+// cover, with one begin and one end pass around both switches.
+TEST_F(SceneManagerTest, ALoadTheNewSceneAsksForAsItStartsFollowsUnderTheSameCover) {
+    Write("scenes/boot.json", R"({"objects": [{"name": "Boot", "components": [{"type": "Arrival"}, {"type": "LoadOnStart", "target": 2}]}]})");
+    auto e = Start(R"({"name": "Watch", "components": [{"type": "LoadWatcher", "beginFrames": 3, "endFrames": 3}]})");
+    ASSERT_TRUE(driver->RunUntil([&] { return e->world().activeScene().name() == "two"; }, 100));
+    driver->RunFrames(10);
+    Trace().clear();
+    Manager(*e).LoadSceneAsync(0);
+    ASSERT_TRUE(driver->RunUntil([&] { return e->world().activeScene().name() == "boot"; }, 100));
+    ASSERT_TRUE(driver->RunUntil([&] { return e->world().activeScene().name() == "two"; }, 100)) << ::testing::PrintToString(Trace());
+    driver->RunFrames(20);
+    std::vector<std::string> events;
+    for (const auto& line : Trace()) {
+        const std::string what = line.substr(line.find(':') + 1);
+        if (what.rfind("progress", 0) != 0) events.push_back(what);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "unload", "arrive boot", "unload", "arrive two", "end"}));
+}
+
 // The begin and end phases wait for one observer's task after another, over frames. An observer
 // destroyed or disabled while an earlier one's task runs is not called (it used to be called after
 // it was freed).

@@ -324,7 +324,8 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
         "children": [{"name": "Inner", "components": [{"type": "Tracer", "label": "I", "traceUpdate": false}]}]})");
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [
-        {"template": "pair", "name": "P1", "pos": [1, 0, 0], "set": {"Holder.speed": 2.5, "Inner:Tracer.label": "X"}},
+        {"template": "pair", "name": "P1", "pos": [1, 0, 0],
+         "set": {"Holder.speed": 2.5, "Inner:Tracer.label": "X", "Inner:Tracer.enabled": false}},
         {"name": "H", "components": [{"type": "Holder", "object": "P1/Inner", "list": ["P1/Inner", null],
                                       "count": 3, "offset": [1, 2, 3], "tint": "#FF000080", "spawn": "pair"}]}]})"));
     auto* p1 = e->world().Find("P1");
@@ -333,6 +334,7 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     EXPECT_EQ(h1->where.get(), &p1->transform());
     EXPECT_FLOAT_EQ(h1->speed, 2.5f);
     EXPECT_EQ(h1->tracer->label, "X");
+    EXPECT_FALSE(h1->tracer->enabled()) << "a template's component turned off from the scene";
     auto* h = e->world().Find("H")->GetComponent<Holder>();
     EXPECT_EQ(h->object.get(), &p1->transform().Find("Inner")->gameObject());
     ASSERT_EQ(h->list.size(), 2u);
@@ -470,6 +472,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"scenes/bad.json", "'P/Ghost'", "no such child"}},
         BadSceneCase{"SetWrongType", R"({"objects": [{"template": "nest", "name": "P", "set": {"Inner:Tracer.label": 5}}]})",
                      {"scenes/bad.json", "'P/Inner'", "Tracer.label", "expected a string"}},
+        BadSceneCase{"EnabledNotABool", R"({"objects": [{"template": "ok", "set": {"Tracer.enabled": 1}}]})",
+                     {"Tracer.enabled", "true or false"}},
         BadSceneCase{"ErrorAfterGoodObjects",
                      R"({"objects": [{"template": "ok"}, {"name": "Z", "components": [{"type": "Tracer", "label": 5}]}]})",
                      {"'Z'", "Tracer.label"}}),

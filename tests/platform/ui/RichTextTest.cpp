@@ -148,6 +148,28 @@ TEST(TextLabelLayout, AlphaAndTagColoursReachTheQuads) {
     EXPECT_EQ(placed[1].color, Color(0, 1, 0, 0.5f)) << "a tag colour keeps the label's alpha";
 }
 
+// A shadow draws every glyph once more, first, moved and in its own colour (times the glyph's
+// alpha); sprites get none.
+TEST(TextLabelLayout, AShadowDrawsTheGlyphsAgainUnderThemselves) {
+    UiWorld w;
+    w.Load(LabelScene(R"("text": "ab<sprite=3>", "color": [1, 1, 1, 0.5], "shadowColor": [0, 0, 0, 0.8], "shadowOffset": [5, -7])"));
+    const TextLabel* label = w.Get<TextLabel>("C/L");
+    const auto placed = label->Layout();
+    ASSERT_EQ(placed.size(), 3u);
+    UiDrawList list;
+    UiBuilder b(list);
+    label->Populate(b, 1);
+    ASSERT_EQ(list.vertices.size(), (2u + 3u) * 4u) << "two shadow glyphs, then the two glyphs and the sprite";
+    for (size_t g = 0; g < 2; ++g) {
+        const UiVertex& shadow = list.vertices[g * 4];
+        const UiVertex& glyph = list.vertices[(g + 2) * 4];
+        EXPECT_NEAR(shadow.x - glyph.x, 5, 1e-3);
+        EXPECT_NEAR(shadow.y - glyph.y, -7, 1e-3);
+        EXPECT_EQ(shadow.r, 0);
+        EXPECT_EQ(shadow.a, 102) << "0.8 of the glyph's 0.5";
+    }
+}
+
 // Development builds say once per label what they did with text they cannot draw as written.
 #ifdef NDEBUG
 constexpr size_t kOneWarning = 0;
@@ -188,15 +210,15 @@ void ExpectSamePlacement(const std::vector<TextLabel::Placed>& got, const std::v
 TEST(TextLabelLayout, ASpriteOutsideTheSheetIsSkippedWithOneWarning) {
     UiWorld w;
     LogCapture log;
-    w.Load(TwoLabels(R"("text": "a<sprite=20>b<sprite=3>", "fontSize": 60)", R"("text": "ab<sprite=3>", "fontSize": 60)"));
+    w.Load(TwoLabels(R"("text": "a<sprite=25>b<sprite=3>", "fontSize": 60)", R"("text": "ab<sprite=3>", "fontSize": 60)"));
     auto* label = w.Get<TextLabel>("C/L");
-    ASSERT_EQ(label->spriteSheet()->count(), 20) << "the built-in sheet: sprites 0 to 19";
+    ASSERT_EQ(label->spriteSheet()->count(), 25) << "the built-in sheet: sprites 0 to 24";
     for (int i = 0; i < 3; ++i) ExpectSamePlacement(label->Layout(), w.Get<TextLabel>("C/R")->Layout());
     UiDrawList list;
     UiBuilder b(list);
     label->Populate(b, 1);
     for (const auto& batch : list.batches) EXPECT_NE(batch.texture, Texture2D::Placeholder().get());
-    EXPECT_EQ(WarningsAbout(log, "<sprite=20>"), kOneWarning) << "once, naming the label and the tag";
+    EXPECT_EQ(WarningsAbout(log, "<sprite=25>"), kOneWarning) << "once, naming the label and the tag";
 }
 
 struct SizeCase {
@@ -243,9 +265,9 @@ const SizeCase kSizes[] = {
 INSTANTIATE_TEST_SUITE_P(Ui, TextLabelSize, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
+TEST(SpriteSheets, TheBuiltInSheetHasTwentyFiveDistinctCells) {
     auto sheet = SpriteSheet::Emoji();
-    ASSERT_GE(sheet->count(), 16);
+    ASSERT_EQ(sheet->count(), 25) << "the screens use indices 0 to 24";
     // Cells as byte strings: GCC 12 at -O3 misreads the bound of a vector<uint8_t> comparison.
     std::set<std::string> distinct;
     const Texture2D& t = *sheet->texture();
@@ -254,15 +276,17 @@ TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
         ASSERT_TRUE(sheet->Get(i, s));
         std::string cell;
         const int x0 = static_cast<int>(s.uvMin.x * t.width()), y0 = static_cast<int>(s.uvMin.y * t.height());
+        const int side = static_cast<int>(s.pixelSize.x), step = side / 16;
+        ASSERT_GE(side, 96) << "cells stay sharp at the praise screen's size";
         int opaque = 0;
-        for (int y = y0; y < y0 + 64; y += 4)
-            for (int x = x0; x < x0 + 64; x += 4) {
+        for (int y = y0; y < y0 + side; y += step)
+            for (int x = x0; x < x0 + side; x += step) {
                 const Color c = t.GetPixel(x, y);
                 cell.push_back(static_cast<char>(static_cast<uint8_t>(c.r * 255)));
                 cell.push_back(static_cast<char>(static_cast<uint8_t>(c.a * 255)));
                 opaque += c.a > 0.5f;
             }
-        EXPECT_GT(opaque, 40) << "sprite " << i << " draws something";
+        EXPECT_GT(opaque, 20) << "sprite " << i << " draws something";
         distinct.insert(cell);
     }
     EXPECT_EQ(distinct.size(), static_cast<size_t>(sheet->count()));
