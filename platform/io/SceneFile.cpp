@@ -526,8 +526,9 @@ GameObject* SceneBuilder::BuildCopy(GameObject& source, Transform* parent) {
             for (const auto& c : go.components()) {
                 if (dynamic_cast<Transform*>(c.get())) continue;
                 std::string type = reg.NameOf(*c);
+                const Component& component = *c; // typeid of a plain reference evaluates nothing
                 if (type.empty())
-                    throw SceneFileError("copy of '" + ObjectPath(go) + "': its " + DemangledName(typeid(*c)) +
+                    throw SceneFileError("copy of '" + ObjectPath(go) + "': its " + DemangledName(typeid(component)) +
                                          " is not a registered component type");
                 json cd = json::object();
                 JsonFieldWriter w(cd, root, outside);

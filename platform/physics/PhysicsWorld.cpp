@@ -1134,7 +1134,9 @@ void PhysicsWorldImpl::RaiseEvent(const Event& ev) {
                 collision->contacts.push_back(cp);
             }
         }
-        for (auto& [c, id] : receivers) {
+        for (auto& [receiver, id] : receivers) {
+            // A plain variable: the browser build's compiler (clang 14) cannot capture a binding.
+            auto& c = receiver;
             if (!Object::IsAlive(id) || !Object::IsAlive(otherId)) continue;
             if (!c->isActiveAndEnabled()) continue;
             if (ev.enter && t.key.kind == 1) {

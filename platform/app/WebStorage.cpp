@@ -1,0 +1,67 @@
+#include "platform/app/WebStorage.h"
+
+#include <emscripten/emscripten.h>
+
+namespace eng {
+namespace {
+
+IdbfsFlusher* g_flusher = nullptr;
+
+// FS.syncfs(false) copies every file of the mount that changed since the last copy to IndexedDB and
+// deletes there what was deleted here.
+EM_JS(void, gw_idbfs_flush, (), {
+    FS.syncfs(false, function(err) {
+        let text = 0;
+        if (err) {
+            const msg = String((err && (err.message || err.name || err.errno)) || err);
+            const n = lengthBytesUTF8(msg) + 1;
+            text = _malloc(n);
+            stringToUTF8(msg, text, n);
+        }
+        _gw_idbfs_flushed(text);
+        if (text) _free(text);
+    });
+});
+
+EM_JS(void, gw_publish_storage, (double requested, double durable, int flushing, double failures, const char* error), {
+    const s = Module.gwStorage || (Module.gwStorage = {});
+    s.requested = requested;
+    s.durable = durable;
+    s.flushing = !!flushing;
+    s.failures = failures;
+    s.lastError = error ? UTF8ToString(error) : "";
+    window.dispatchEvent(new CustomEvent("gw-storage", { detail: Object.assign({}, s) }));
+});
+
+void Publish() {
+    gw_publish_storage(static_cast<double>(PersistentStorage::lastRequested()),
+                       static_cast<double>(PersistentStorage::lastDurable()), PersistentStorage::flushing() ? 1 : 0,
+                       static_cast<double>(PersistentStorage::failures()), PersistentStorage::lastError().c_str());
+}
+
+} // namespace
+
+IdbfsFlusher::IdbfsFlusher() : previous_(PersistentStorage::SetFlusher(this)) { g_flusher = this; }
+
+IdbfsFlusher::~IdbfsFlusher() {
+    PersistentStorage::SetFlusher(previous_);
+    if (g_flusher == this) g_flusher = nullptr;
+}
+
+void IdbfsFlusher::StartFlush(std::function<void(const std::string& error)> done) {
+    done_ = std::move(done);
+    gw_idbfs_flush();
+}
+
+void IdbfsFlusher::Finished(const char* error) {
+    auto done = std::move(done_);
+    done_ = nullptr;
+    if (done) done(error ? error : "");
+    Publish();
+}
+
+} // namespace eng
+
+extern "C" EMSCRIPTEN_KEEPALIVE void gw_idbfs_flushed(const char* error) {
+    if (eng::g_flusher) eng::g_flusher->Finished(error);
+}
