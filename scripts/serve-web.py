@@ -45,7 +45,8 @@ def main():
         sys.exit(f"serve-web: cannot listen on {args.host}:{args.port}: {e.strerror}")
     server.verbose = args.verbose
     port = server.server_address[1]
-    print(f"serving http://{'127.0.0.1' if args.host == '127.0.0.1' else args.host}:{port}/", flush=True)
+    shown = "127.0.0.1" if args.host in ("0.0.0.0", "") else args.host
+    print(f"serving http://{shown}:{port}/", flush=True)
     if args.host == "0.0.0.0":
         try:
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:

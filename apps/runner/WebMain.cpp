@@ -52,6 +52,7 @@ EM_JS(void, gw_publish_scene, (const char* name, int index), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     p.scene = UTF8ToString(name);
     p.sceneIndex = index;
+    p.sceneAt = performance.now();
 });
 
 std::optional<std::string> Param(const char* name) {

@@ -42,6 +42,11 @@ EM_JS(void, gw_publish_frame, (double frame, double time, int pw, int ph, double
     p.paused = !!paused;
 });
 
+EM_JS(void, gw_publish_input, (double start, double move, double end, double down, double up), {
+    const p = Module.gwProbe || (Module.gwProbe = {});
+    p.input = { touchStart: start, touchMove: move, touchEnd: end, mouseDown: down, mouseUp: up };
+});
+
 EM_JS(void, gw_publish_text, (const char* key, const char* value), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     p[UTF8ToString(key)] = UTF8ToString(value);
@@ -60,6 +65,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* userData) {
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
+        auto& n = d.eventCounts();
+        (kind == K::Start ? n.touchStart : kind == K::Move ? n.touchMove : n.touchEnd) += 1;
         d.inputSource().Touch(kind, t.identifier, static_cast<double>(t.targetX), static_cast<double>(t.targetY),
                               d.engine().input());
     }
@@ -83,6 +90,8 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* userData) {
         in.MouseMove(x, y, input);
         return EM_FALSE;
     }
+    auto& n = o.driver->eventCounts();
+    (type == EMSCRIPTEN_EVENT_MOUSEDOWN ? n.mouseDown : n.mouseUp) += 1;
     in.MouseButton(e->button, type == EMSCRIPTEN_EVENT_MOUSEDOWN, x, y, input);
     // A press on the canvas selects no text and starts no drag of the page.
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN ? EM_TRUE : EM_FALSE;
@@ -232,6 +241,7 @@ void WebDriver::Publish() {
     const auto& t = engine_.world().time();
     gw_publish_frame(static_cast<double>(t.frameCount), static_cast<double>(t.time), pixelW_, pixelH_, cssW_, cssH_,
                      paused() ? 1 : 0);
+    gw_publish_input(counts_.touchStart, counts_.touchMove, counts_.touchEnd, counts_.mouseDown, counts_.mouseUp);
 }
 
 void WebDriver::OnVisibility(bool hidden) {

@@ -61,6 +61,11 @@ public:
     void OnContextLost();
     void OnContextRestored();
     WebInputSource& inputSource() { return input_; }
+    // Browser input events handed to the engine so far, published with each frame.
+    struct EventCounts {
+        double touchStart = 0, touchMove = 0, touchEnd = 0, mouseDown = 0, mouseUp = 0;
+    };
+    EventCounts& eventCounts() { return counts_; }
     Engine& engine() { return engine_; }
     void UpdateSize();
 
@@ -82,6 +87,7 @@ private:
     bool contextLost_ = false;
     bool fatal_ = false;
     double lastMs_ = -1;
+    EventCounts counts_;
     int pixelW_ = 1, pixelH_ = 1;
     double cssW_ = 1, cssH_ = 1;
 };
