@@ -13,6 +13,13 @@ if(GW_SANITIZE)
                                               -fno-sanitize-recover=undefined -O1)
   target_link_options(gw_options INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz build instruments every library for libFuzzer's coverage and the sanitizers; the fuzz
+# targets link libFuzzer itself.
+if(GW_FUZZ)
+  target_compile_options(gw_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=undefined -O1)
+  target_link_options(gw_options INTERFACE -fsanitize=address,undefined)
+endif()
 target_include_directories(gw_options INTERFACE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(gw_options INTERFACE GW_ASSETS_DIR="${CMAKE_SOURCE_DIR}/assets")
 

@@ -15,7 +15,7 @@ echo "=== checking the module layering ==="
 scripts/check-layers.sh || status=1
 
 # Fuzzing next, so the run ends with CTest's summary.
-echo "=== fuzzing the save-file parser ==="
+echo "=== fuzzing save files and scene files ==="
 scripts/fuzz.sh || status=1
 
 for preset in default asan; do

@@ -7,6 +7,8 @@
 #include "framework/loading/SceneManager.h"
 #include "framework/pools/PoolsComponents.h"
 #include "game/flow/SceneBegin_C.h"
+#include "game/level/LevelComponents.h"
+#include "game/player/PL_Main.h"
 #include "platform/anim/AnimComponents.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
@@ -26,5 +28,7 @@ void RegisterAllComponents() {
     eng::RegisterPhysicsComponents(r);
     eng::RegisterAnimComponents(r);
     Runner::RegisterFlowComponents(r);
+    Runner::RegisterPlayerComponents(r);
+    Runner::RegisterLevelComponents(r);
     RegisterDemoComponents(r);
 }

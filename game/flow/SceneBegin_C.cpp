@@ -1,5 +1,6 @@
 #include "game/flow/SceneBegin_C.h"
 
+#include "game/flow/GameManager.h"
 #include "platform/app/Engine.h"
 
 #include <cmath>
@@ -30,6 +31,10 @@ void SceneBegin_C::Start() {
     sceneManager->LoadSceneAsync(LevelSceneIndex(level, n));
 }
 
-void RegisterFlowComponents(eng::ComponentRegistry& registry) { registry.Register<SceneBegin_C>("SceneBegin_C"); }
+void RegisterFlowComponents(eng::ComponentRegistry& registry) {
+    registry.Register<SceneBegin_C>("SceneBegin_C");
+    registry.Register<GameManager>("GameManager");
+    registry.Register<MoveUIManager>("MoveUIManager");
+}
 
 } // namespace Runner

@@ -2,6 +2,7 @@
 
 #include "platform/anim/AnimAssets.h"
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/Log.h"
 
@@ -98,7 +99,10 @@ Engine* Engine::TryCurrent() { return g_engine; }
 
 void Engine::LoadProjectContext() {
     std::error_code ec;
-    if (!std::filesystem::exists(assets_.root() / "project.json", ec)) return;
+    if (!std::filesystem::exists(assets_.root() / "project.json", ec)) {
+        projectFileMissing_ = true;
+        return;
+    }
     auto doc = assets_.ReadJson("project.json");
     SceneBuilder builder(assets_, registry(), world_.persistentScene());
     std::vector<GameObject*> roots;
@@ -206,7 +210,17 @@ std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, cons
     try {
         BuildContexts(roots, sceneContainer);
     } catch (const InjectionError& e) {
-        throw SceneFileError(file + ": " + e.what());
+        // Without the project file the project's services are missing; say so rather than only
+        // naming the first component that needed one.
+        throw SceneFileError(file + ": " + e.what() +
+                             (projectFileMissing_ ? " (the assets folder has no project.json, so the project context binds nothing)"
+                                                  : ""));
+    }
+    const std::vector<std::string> problems = CollectSceneProblems(*scene);
+    if (!problems.empty()) {
+        std::string message = file + ": the scene cannot be played:";
+        for (const auto& p : problems) message += "\n  " + p;
+        throw SceneFileError(message);
     }
     return scene;
 }

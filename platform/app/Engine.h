@@ -146,6 +146,7 @@ private:
     std::filesystem::path dataDir_;
     std::filesystem::path previousAnimRoot_, previousAnalyticsFolder_;
     Container* project_ = nullptr; // owned by the persistent scene
+    bool projectFileMissing_ = false;
     IPhysicsStep* physics_ = nullptr;
     float accumulator_ = 0;
     std::vector<std::shared_ptr<AsyncOperation>> loads_;

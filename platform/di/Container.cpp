@@ -71,15 +71,21 @@ void BuildContexts(const std::vector<GameObject*>& roots, Container& rootContain
 }
 
 void InjectAll(const std::vector<GameObject*>& roots) {
+    // The context comes down the walk: looking it up per object would climb the hierarchy each time.
     struct W {
-        static void Go(GameObject& go) {
-            Container* c = ContextOf(go);
+        static void Go(GameObject& go, Container* enclosing) {
+            Container* c = enclosing;
+            if (go.isContextRoot)
+                if (auto* own = dynamic_cast<Container*>(go.attachment())) c = own;
             if (c)
                 for (size_t i = 0; i < go.components().size(); ++i) c->Inject(*go.components()[i]);
-            for (Transform* child : go.transform().children()) Go(child->gameObject());
+            for (Transform* child : go.transform().children()) Go(child->gameObject(), c);
         }
     };
-    for (GameObject* r : roots) W::Go(*r);
+    for (GameObject* r : roots) {
+        GameObject* parent = r->parentObject();
+        W::Go(*r, parent ? ContextOf(*parent) : dynamic_cast<Container*>(r->scene().context()));
+    }
 }
 
 } // namespace eng

@@ -2,6 +2,8 @@
 
 #include "platform/io/ComponentRegistry.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -37,16 +39,43 @@ std::filesystem::path Assets::Resolve(std::string_view relative) const {
     return full;
 }
 
+namespace {
+// nlohmann's text without its "[json.exception.kind.N] " prefix.
+std::string Plain(const char* what) {
+    std::string s = what;
+    if (s.rfind("[json.exception.", 0) == 0)
+        if (auto end = s.find("] "); end != std::string::npos) s.erase(0, end + 2);
+    return s;
+}
+} // namespace
+
 nlohmann::json Assets::ReadJson(std::string_view relative) const {
-    auto path = Resolve(relative);
+    const auto path = Resolve(relative);
+    const std::string name(relative);
+    // Only regular files: a folder, a pipe or a device would read as nothing or never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) throw SceneFileError(name + ": cannot be read: " + ec.message());
+    if (!std::filesystem::exists(status)) throw SceneFileError(name + ": no such file");
+    if (std::filesystem::is_directory(status)) throw SceneFileError(name + ": is a folder, not a file");
+    if (!std::filesystem::is_regular_file(status)) throw SceneFileError(name + ": is not a regular file");
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxJsonBytes)
+        throw SceneFileError(name + ": larger than " + std::to_string(kMaxJsonBytes >> 20) + " MB");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw SceneFileError(std::string(relative) + ": cannot be read");
+    if (!in) throw SceneFileError(name + ": cannot be read: " + std::strerror(errno));
     std::stringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) throw SceneFileError(name + ": cannot be read");
     try {
         return nlohmann::json::parse(ss.str());
     } catch (const nlohmann::json::parse_error& e) {
-        throw SceneFileError(std::string(relative) + ": not valid JSON: " + e.what());
+        throw SceneFileError(name + ": not valid JSON: " + Plain(e.what()));
+    } catch (const nlohmann::json::out_of_range& e) {
+        // A number beyond a double's range (1e999).
+        throw SceneFileError(name + ": a number is out of range: " + Plain(e.what()));
+    } catch (const nlohmann::json::exception& e) {
+        throw SceneFileError(name + ": not valid JSON: " + Plain(e.what()));
     }
 }
 

@@ -31,7 +31,9 @@ public:
     const std::filesystem::path& root() const { return root_; }
     // The file for a relative asset path, or an error text when it would leave the assets folder.
     std::filesystem::path Resolve(std::string_view relative) const;
+    // Parses a JSON file of the folder. Only regular files up to kMaxJsonBytes are read.
     nlohmann::json ReadJson(std::string_view relative) const;
+    static constexpr uintmax_t kMaxJsonBytes = 64u << 20;
 
     // "player/blob" -> templates/player/blob.json, parsed once.
     Prefab LoadTemplate(std::string_view name);

@@ -1134,10 +1134,10 @@ void PhysicsWorldImpl::RaiseEvent(const Event& ev) {
                 collision->contacts.push_back(cp);
             }
         }
-        for (auto& [receiver, id] : receivers) {
-            // A plain variable: the browser build's compiler (clang 14) cannot capture a binding.
-            auto& c = receiver;
-            if (!Object::IsAlive(id) || !Object::IsAlive(otherId)) continue;
+        for (auto& receiver : receivers) {
+            // Not a structured binding: the lambdas below capture it, which clang 14 refuses.
+            Component* const c = receiver.first;
+            if (!Object::IsAlive(receiver.second) || !Object::IsAlive(otherId)) continue;
             if (!c->isActiveAndEnabled()) continue;
             if (ev.enter && t.key.kind == 1) {
                 World::Guard(*c, "OnCollisionEnter", [&] { c->OnCollisionEnter(*collision); });

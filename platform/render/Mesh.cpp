@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace eng {
 namespace {
@@ -426,6 +428,63 @@ MeshPtr Quad(const Vector2& size) {
            [&](float, float) { return Vector3::back(); });
     return b.Finish("Quad");
 }
+MeshPtr Blob(const Vector3& size, float roundness, float bulge, int segments) {
+    segments = std::max(segments, 2);
+    roundness = std::clamp(roundness, 0.01f, 1.0f);
+    bulge = std::clamp(bulge, 0.0f, 1.0f);
+    Builder b;
+    // The unit cube's faces as grids; each point is pulled onto a cube of half-extent 1 whose edges
+    // are rounded with radius `roundness`, then pushed out towards the face centres by `bulge`.
+    struct Face {
+        Vector3 n, u, v;
+    };
+    const Face faces[6] = {
+        {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+    };
+    const float inner = 1 - roundness;
+    for (const Face& f : faces) {
+        b.Grid(
+            segments, segments,
+            [&](float u, float v) {
+                const float a = u * 2 - 1, c = v * 2 - 1;
+                const Vector3 p = f.n + f.u * a + f.v * c;
+                const Vector3 q(std::clamp(p.x, -inner, inner), std::clamp(p.y, -inner, inner),
+                                std::clamp(p.z, -inner, inner));
+                const Vector3 d = p - q;
+                Vector3 r = d.sqrMagnitude() > 0 ? q + d.normalized() * roundness : p;
+                return r * (1 + bulge * (1 - a * a) * (1 - c * c));
+            },
+            [&](float, float) { return f.n; });
+    }
+    // Fit the shape to `size` exactly.
+    Vector3 lo = b.v.front(), hi = b.v.front();
+    for (const Vector3& p : b.v) {
+        lo = Vector3::Min(lo, p);
+        hi = Vector3::Max(hi, p);
+    }
+    const Vector3 extent = hi - lo;
+    for (Vector3& p : b.v) p = Vector3(p.x * size.x / extent.x, p.y * size.y / extent.y, p.z * size.z / extent.z);
+    // Smooth normals across the face seams: vertices at one position share the sum of the
+    // area-weighted normals of every triangle around it.
+    std::map<std::tuple<long, long, long>, Vector3> sums;
+    auto key = [](const Vector3& p) {
+        return std::tuple<long, long, long>(std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f));
+    };
+    for (size_t i = 0; i + 2 < b.t.size(); i += 3) {
+        const Vector3& p0 = b.v[static_cast<size_t>(b.t[i])];
+        const Vector3& p1 = b.v[static_cast<size_t>(b.t[i + 1])];
+        const Vector3& p2 = b.v[static_cast<size_t>(b.t[i + 2])];
+        const Vector3 face = Vector3::Cross(p1 - p0, p2 - p0);
+        for (size_t k = 0; k < 3; ++k) sums[key(b.v[static_cast<size_t>(b.t[i + k])])] += face;
+    }
+    for (size_t i = 0; i < b.v.size(); ++i) {
+        const Vector3 sum = sums[key(b.v[i])];
+        if (sum.sqrMagnitude() > 0) b.n[i] = sum.normalized();
+    }
+    return b.Finish("Blob");
+}
+
 } // namespace Primitives
 
 } // namespace eng

@@ -113,7 +113,7 @@ private:
 
 using MeshPtr = std::shared_ptr<Mesh>;
 
-enum class PrimitiveType { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4, Cone = 5, Quad = 6 };
+enum class PrimitiveType { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4, Cone = 5, Quad = 6, Blob = 7 };
 
 // Procedural primitives, centred on the origin, +y up, with normals, UVs and bounds.
 namespace Primitives {
@@ -129,6 +129,10 @@ MeshPtr Plane(const Vector2& size = {10, 10}, int cellsX = 10, int cellsZ = 10);
 MeshPtr Cone(float radius = 0.5f, float height = 1, int segments = 24);
 // In the x-y plane, facing -z (towards a camera looking along +z).
 MeshPtr Quad(const Vector2& size = {1, 1});
+// A soft rounded body filling `size`: a box whose edges are rounded with `roundness` (a fraction of
+// each half-extent: near 0 a box, 1 an ellipsoid) and whose faces swell outwards by `bulge` (a
+// fraction of the half-extent at each face centre), like a jelly. segments: grid cells per face side.
+MeshPtr Blob(const Vector3& size = {1, 1, 1}, float roundness = 0.3f, float bulge = 0.1f, int segments = 8);
 } // namespace Primitives
 
 } // namespace eng

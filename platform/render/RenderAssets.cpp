@@ -349,7 +349,7 @@ struct PrimitiveName {
 constexpr PrimitiveName kPrimitives[] = {
     {"Box", PrimitiveType::Box},          {"Cube", PrimitiveType::Box},       {"Sphere", PrimitiveType::Sphere},
     {"Capsule", PrimitiveType::Capsule},  {"Cylinder", PrimitiveType::Cylinder}, {"Plane", PrimitiveType::Plane},
-    {"Cone", PrimitiveType::Cone},        {"Quad", PrimitiveType::Quad},
+    {"Cone", PrimitiveType::Cone},        {"Quad", PrimitiveType::Quad},       {"Blob", PrimitiveType::Blob},
 };
 } // namespace
 
@@ -372,6 +372,8 @@ void MeshRef::Fields(FieldVisitor& f) {
     bad |= !TryField(f, "height", desc_.height);
     bad |= !TryField(f, "segments", desc_.segments);
     bad |= !TryField(f, "rings", desc_.rings);
+    bad |= !TryField(f, "roundness", desc_.roundness);
+    bad |= !TryField(f, "bulge", desc_.bulge);
     bad |= !TryField(f, "vertices", desc_.vertices);
     bad |= !TryField(f, "triangles", desc_.triangles);
     bad |= !TryField(f, "uv", desc_.uv);
@@ -390,9 +392,10 @@ void MeshRef::Fields(FieldVisitor& f) {
         const PrimitiveName* p = nullptr;
         for (const auto& k : kPrimitives)
             if (d.primitive == k.name) p = &k;
-        if (!p) return fail("primitive", "'" + d.primitive + "' is not a primitive (Box, Sphere, Capsule, Cylinder, Plane, Cone, Quad)");
+        if (!p) return fail("primitive", "'" + d.primitive + "' is not a primitive (Box, Sphere, Capsule, Cylinder, Plane, Cone, Quad, Blob)");
         const std::string key = d.primitive + "/" + Key(Color(d.size.x, d.size.y, d.size.z, d.radius)) +
-                                std::to_string(d.height) + "/" + std::to_string(d.segments) + "/" + std::to_string(d.rings);
+                                std::to_string(d.height) + "/" + std::to_string(d.segments) + "/" + std::to_string(d.rings) +
+                                "/" + std::to_string(d.roundness) + "/" + std::to_string(d.bulge);
         auto& cache = TheCache().primitives;
         if (auto it = cache.find(key); it != cache.end()) {
             mesh_ = it->second;
@@ -401,6 +404,10 @@ void MeshRef::Fields(FieldVisitor& f) {
         if (d.radius <= 0 || d.height <= 0 || d.size.x < 0 || d.size.y < 0 || d.size.z < 0 || d.segments < 3 ||
             d.segments > 512 || d.rings < 1 || d.rings > 512)
             return fail("primitive", "sizes must be positive and segments between 3 and 512");
+        if (p->type == PrimitiveType::Blob &&
+            (!(d.roundness > 0 && d.roundness <= 1) || !(d.bulge >= 0 && d.bulge <= 1) || d.size.x <= 0 ||
+             d.size.y <= 0 || d.size.z <= 0))
+            return fail("primitive", "a blob needs a positive size, a roundness in (0, 1] and a bulge in [0, 1]");
         switch (p->type) {
         case PrimitiveType::Box: mesh_ = Primitives::Box(d.size); break;
         case PrimitiveType::Sphere: mesh_ = Primitives::Sphere(d.radius, d.segments, d.rings); break;
@@ -411,6 +418,7 @@ void MeshRef::Fields(FieldVisitor& f) {
             break;
         case PrimitiveType::Cone: mesh_ = Primitives::Cone(d.radius, d.height, d.segments); break;
         case PrimitiveType::Quad: mesh_ = Primitives::Quad({d.size.x, d.size.y}); break;
+        case PrimitiveType::Blob: mesh_ = Primitives::Blob(d.size, d.roundness, d.bulge, std::max(2, d.segments / 4)); break;
         }
         cache.emplace(key, mesh_);
         return;

@@ -100,6 +100,8 @@ private:
 
 // A mesh field: a procedural primitive, or vertices and triangles written out.
 //   { "primitive": "Sphere", "radius": 0.5, "segments": 24 }  or
+//   { "primitive": "Blob", "size": [2, 1.6, 2], "roundness": 0.4, "bulge": 0.12, "segments": 48 }  or
+//   (a blob's segments count around it, a quarter per face side)
 //   { "vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...], "uv": [[u, v], ...] }
 class MeshRef {
 public:
@@ -120,6 +122,8 @@ private:
         float height = 2;
         int segments = 24;
         int rings = 16;
+        float roundness = 0.3f; // Blob
+        float bulge = 0.1f;     // Blob
         std::vector<Vector3> vertices;
         std::vector<int> triangles;
         std::vector<Vector2> uv;

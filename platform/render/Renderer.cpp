@@ -59,6 +59,11 @@ Material* Renderer::material() {
     return own_[0].get();
 }
 
+MaterialPtr Renderer::instanceMaterial() {
+    material();
+    return own_[0];
+}
+
 void Renderer::SetMaterial(MaterialPtr m) {
     if (materials_.empty()) materials_.resize(1);
     own_.resize(materials_.size());

@@ -22,6 +22,8 @@ public:
     // This renderer's own copy of its first material, made on first use, so that changing it
     // changes no other renderer.
     Material* material();
+    // The same own copy as a shared handle, for handing it to another renderer.
+    MaterialPtr instanceMaterial();
     // Uses m as this renderer's own first material (not copied).
     void SetMaterial(MaterialPtr m);
     // Own copies of every material.

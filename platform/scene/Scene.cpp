@@ -45,7 +45,6 @@ void Scene::RemoveRoot(Transform* t) { roots_.erase(std::remove(roots_.begin(), 
 void Scene::Remove(GameObject* go) {
     size_t i = go->sceneIndex_;
     if (i >= objects_.size() || objects_[i].get() != go) return;
-    if (!go->transform_->parent_) RemoveRoot(go->transform_);
     std::unique_ptr<GameObject> owned = std::move(objects_[i]);
     if (i != objects_.size() - 1) {
         objects_[i] = std::move(objects_.back());

@@ -2,6 +2,7 @@
 // A scene: the objects of one loaded level (or of the project context that outlives loads).
 #include "platform/scene/GameObject.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,12 @@ private:
     }
     void AddRoot(Transform* t);
     void RemoveRoot(Transform* t);
-    void Remove(GameObject* go); // deletes it (no hooks)
+    // One pass, for batches that take many roots at once.
+    template <class P>
+    void RemoveRootsIf(P&& pred) {
+        roots_.erase(std::remove_if(roots_.begin(), roots_.end(), pred), roots_.end());
+    }
+    void Remove(GameObject* go); // deletes it (no hooks); it is no root and no child any more
     // Hands the ownership of go and its subtree to another scene.
     static void MoveSubtree(GameObject& go, Scene& to);
 

@@ -283,15 +283,28 @@ void World::DestroyBatch(const std::vector<GameObject*>& roots) {
             c->destroying_ = true;
             if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
         }
+    bool startsQueued = false;
     for (GameObject* g : all) {
         for (auto& c : g->components_) {
             NotifyDestroyed(*c);
-            if (c->queuedStart_) std::replace(pendingStart_.begin(), pendingStart_.end(), c.get(), (Component*)nullptr);
+            startsQueued |= c->queuedStart_;
         }
         NotifyDestroyed(*g);
     }
+    // One pass each over the pending starts and the scene's roots, not one per object: a scene
+    // unload is one batch of every object.
+    if (startsQueued)
+        std::replace_if(pendingStart_.begin(), pendingStart_.end(),
+                        [](Component* c) { return c && c->gameObject_->destroying_; }, nullptr);
+    std::vector<Scene*> scenes;
     for (GameObject* root : batchRoots) {
-        root->transform().DetachFromParent();
+        if (root->transform().parent())
+            root->transform().DetachFromParent();
+        else if (std::find(scenes.begin(), scenes.end(), &root->scene()) == scenes.end())
+            scenes.push_back(&root->scene());
+    }
+    for (Scene* s : scenes) s->RemoveRootsIf([](Transform* t) { return t->gameObject().destroying_; });
+    for (GameObject* root : batchRoots) {
         std::vector<GameObject*> subtree;
         CollectSubtree(*root, subtree);
         Scene& scene = root->scene();

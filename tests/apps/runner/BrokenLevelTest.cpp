@@ -98,8 +98,21 @@ const Breakage kBreakages[] = {
      [](const BrokenAssets& a) {
          WriteText(a.assets() / "build.json", R"({ "scenes": ["boot", "nothere", "demo"] })");
      },
-     {"scenes/nothere.json", "cannot be read"},
+     {"scenes/nothere.json", "no such file"},
      "nothere"},
+    {"game level without a left track edge",
+     [](const BrokenAssets& a) {
+         WriteText(a.assets() / "build.json", R"({ "scenes": ["boot", "test_level", "demo"] })");
+         const fs::path file = a.assets() / "scenes" / "test_level.json";
+         json level = ReadJson(file);
+         for (auto& o : level["objects"])
+             if (o.value("name", "") == "Track")
+                 for (auto& marker : o["children"])
+                     if (marker.value("tag", "") == "PosX_left") marker["tag"] = "Untagged";
+         WriteText(file, level.dump());
+     },
+     {"scenes/test_level.json", "cannot be played", "\"PosX_left\""},
+     "test_level"},
     {"no level after the boot scene",
      [](const BrokenAssets& a) { WriteText(a.assets() / "build.json", R"({ "scenes": ["boot"] })"); },
      {"the build list has no level scene"},

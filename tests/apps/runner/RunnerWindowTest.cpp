@@ -289,6 +289,25 @@ TEST_F(RunnerWindow, ClicksAndDragsReachTheDemosButtonAndSliderOnceTheLoadingCov
         << "the slider's fill followed the drag to the right";
 }
 
+// The game's test level in a real window: a tap starts the run, and a second later the blob, a
+// glossy green jelly, runs in the middle of the screen with its trail behind it.
+bool Jelly(Picture::Rgb c) { return c.g > 0.55f && c.r < 0.35f && c.b > 0.25f && c.b < 0.75f && c.g > c.b + 0.15f; }
+
+TEST_F(RunnerWindow, TheTestLevelShowsTheBlobMidRun) {
+    Start({"--scene", "test_level", "--log-touches"});
+    const size_t from = Lines().size();
+    MoveTo(270, 600);
+    ASSERT_TRUE(Xdo("click 1"));
+    ASSERT_FALSE(WaitFor("touch: begin", from).empty()) << Log();
+    std::this_thread::sleep_for(1500ms);
+    const Picture shot = Screenshot();
+    ASSERT_EQ(shot.w, 540);
+    const int blob = shot.Count(200, 360, 340, 600, Jelly);
+    EXPECT_GT(blob, 1200) << "the blob in the middle";
+    EXPECT_LT(blob, 20000) << "and not the whole screen";
+    EXPECT_LT(shot.Count(0, 0, 120, 960, Jelly) + shot.Count(420, 0, 540, 960, Jelly), 200) << "only there";
+}
+
 // Escape, and the back key (a phone's back button), end the game at once with exit code 0.
 TEST_F(RunnerWindow, EscapeAndTheBackKeyQuit) {
     for (const char* key : {"Escape", "XF86Back"}) {

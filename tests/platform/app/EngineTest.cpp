@@ -1,15 +1,30 @@
 #include "EngineTestSupport.h"
 
 #include "platform/io/SceneFile.h"
+#include "platform/scene/SceneCheck.h"
 #include "platform/services/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace eng;
 using namespace enginetest;
 using nlohmann::json;
 
 namespace {
+
+// Refuses a scene without an object called `needs`; the problem is scene-wide, so every instance
+// names the same one.
+class Needs : public Component, public ISceneCheck {
+public:
+    std::string needs;
+    void Fields(FieldVisitor& f) override { f("needs", needs); }
+    void CheckScene(const Scene& scene, std::vector<std::string>& problems) const override {
+        bool found = false;
+        scene.ForEachObject([&](GameObject& go) { found = found || go.name() == needs; });
+        if (!found) problems.push_back("the scene has no '" + needs + "'");
+    }
+};
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -154,12 +169,115 @@ TEST_F(EngineTest, ComponentsAreInjectedFromTheirOwnContext) {
     EXPECT_EQ(greeting("Right/User"), "scene") << "a context without its own binding falls back to the scene";
 }
 
+TEST_F(EngineTest, AContextRootAndWhatIsInstantiatedUnderItUseItsOwnBindings) {
+    assets.Write("templates/user.json", R"({"name": "U", "components": [{"type": "GreeterUser"}]})");
+    assets.Write("templates/inner.json", R"({"name": "Inner", "context": true,
+        "components": [{"type": "Greeter", "text": "inner"}, {"type": "GreeterUser"}],
+        "children": [{"name": "Child", "components": [{"type": "GreeterUser"}]}]})");
+    assets.Write("templates/bare.json", R"({"name": "Bare", "context": true, "components": [{"type": "GreeterUser"}]})");
+    assets.Write("templates/item.json", R"({"name": "Item", "components": [{"type": "PoolItem"}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "Scene", "components": [{"type": "Greeter", "text": "scene"}]},
+        {"name": "Left", "context": true,
+         "components": [{"type": "Greeter", "text": "left"}, {"type": "GreeterUser"},
+                        {"type": "PoolInstaller", "poolSize": 1, "PrefabItem": "item"}, {"type": "PoolUser"}],
+         "children": [{"name": "Plain"}]}]})"));
+    HeadlessDriver d(*e);
+    d.Step();
+    GameObject* left = e->world().Find("Left");
+    auto greeting = [](GameObject* go) {
+        auto* user = go ? go->GetComponent<GreeterUser>() : nullptr;
+        return user && user->greeter ? user->greeter->Greeting() : std::string("(none)");
+    };
+    EXPECT_EQ(greeting(left), "left") << "a component on the context root itself";
+
+    const Prefab user = e->assets().LoadTemplate("user");
+    EXPECT_EQ(greeting(e->Instantiate(user, &left->transform())), "left") << "instantiated directly under the root";
+    EXPECT_EQ(greeting(e->Instantiate(user, left->transform().Find("Plain"))), "left");
+    EXPECT_EQ(greeting(e->Instantiate(user)), "scene");
+
+    GameObject* inner = e->Instantiate(e->assets().LoadTemplate("inner"), &left->transform());
+    EXPECT_EQ(greeting(inner), "inner") << "an instantiated context root";
+    EXPECT_EQ(greeting(inner ? &inner->transform().Find("Child")->gameObject() : nullptr), "inner");
+    EXPECT_EQ(greeting(e->Instantiate(e->assets().LoadTemplate("bare"), &left->transform())), "left")
+        << "a context without the binding asks the one it was instantiated into";
+
+    // Pool instances sit directly under the installer on the root: the one made with the scene and
+    // the one the pool grows during play.
+    auto* factory = left->GetComponent<PoolUser>()->factory;
+    ASSERT_NE(factory, nullptr) << "the pool is bound in the root's own context";
+    for (int i = 0; i < 2; ++i) {
+        PoolItem* item = factory->Create();
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(item->greeter, nullptr);
+        EXPECT_EQ(item->greeter->Greeting(), "left") << "pool item " << i;
+    }
+}
+
 TEST_F(EngineTest, UnloadRunsEveryDisableHookBeforeAnyObjectGoes) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Service", "components": [{"type": "Greeter", "text": "service"}]},
                                          {"name": "User", "components": [{"type": "GreeterFarewell"}]}]})"));
     ASSERT_TRUE(Load(*e, R"({"objects": []})"));
     EXPECT_EQ(Trace(), (std::vector<std::string>{"farewell from service"}));
+}
+
+// The ways a batch of objects goes at once; each runs every disable hook before any destroy hook.
+struct BatchEndCase {
+    const char* title;
+    void (*end)(std::unique_ptr<Engine>&);
+    std::vector<std::string> expected;
+    friend void PrintTo(const BatchEndCase& c, std::ostream* os) { *os << c.title; }
+};
+
+class BatchDestroyTest : public EngineTest, public ::testing::WithParamInterface<BatchEndCase> {};
+
+TEST_P(BatchDestroyTest, RunsEveryDisableHookOfTheBatchBeforeAnyDestroyHook) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "A", "components": [{"type": "Tracer", "label": "A1", "traceUpdate": false},
+                                     {"type": "Tracer", "label": "A2", "traceUpdate": false}],
+         "children": [{"name": "B", "components": [{"type": "Tracer", "label": "B", "traceUpdate": false}]},
+                      {"name": "Off", "components": [{"type": "Tracer", "label": "Off", "enabled": false}]},
+                      {"name": "Asleep", "active": false, "components": [{"type": "Tracer", "label": "Asleep"}]}]},
+        {"name": "C", "components": [{"type": "Tracer", "label": "C", "traceUpdate": false}]}]})"));
+    HeadlessDriver(*e).Step();
+    Trace().clear();
+    GetParam().end(e);
+    EXPECT_EQ(Trace(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, BatchDestroyTest,
+    ::testing::Values(
+        BatchEndCase{"SceneUnload",
+                     [](std::unique_ptr<Engine>& e) { ASSERT_TRUE(e->LoadSceneDocument(json::parse(R"({"objects": []})"), "scenes/next.json", "next")); },
+                     {"A1.OnDisable", "A2.OnDisable", "B.OnDisable", "C.OnDisable", "A1.OnDestroy", "A2.OnDestroy",
+                      "B.OnDestroy", "Off.OnDestroy", "C.OnDestroy"}},
+        BatchEndCase{"DestroyOfAParent",
+                     [](std::unique_ptr<Engine>& e) {
+                         e->Destroy(e->world().Find("A"));
+                         HeadlessDriver(*e).Step();
+                     },
+                     {"A1.OnDisable", "A2.OnDisable", "B.OnDisable", "A1.OnDestroy", "A2.OnDestroy", "B.OnDestroy",
+                      "Off.OnDestroy"}},
+        BatchEndCase{"EngineShutdown", [](std::unique_ptr<Engine>& e) { e.reset(); },
+                     {"A1.OnDisable", "A2.OnDisable", "B.OnDisable", "C.OnDisable", "A1.OnDestroy", "A2.OnDestroy",
+                      "B.OnDestroy", "Off.OnDestroy", "C.OnDestroy"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(EngineTest, ObjectsUnloadedBeforeTheirFirstFrameNeverStart) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "A", "components": [{"type": "Tracer", "label": "A"}]},
+                                         {"name": "B", "components": [{"type": "Tracer", "label": "B"}]}]})"));
+    Ref<Tracer> a = e->world().Find("A")->GetComponent<Tracer>();
+    e->world().DestroyImmediate(e->world().Find("B"));
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "C", "components": [{"type": "Tracer", "label": "C", "traceUpdate": false}]}]})"));
+    EXPECT_FALSE(a);
+    HeadlessDriver(*e).Step();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"A.Awake", "A.OnEnable", "B.Awake", "B.OnEnable", "B.OnDisable", "B.OnDestroy",
+                                                 "A.OnDisable", "A.OnDestroy", "C.Awake", "C.OnEnable", "C.Start"}));
 }
 
 TEST_F(EngineTest, MissingBindingRefusesTheSceneAndKeepsTheCurrentOne) {
@@ -234,6 +352,37 @@ TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     EXPECT_EQ(copy->transform().position(), Vector3(1, 0, 0));
 }
 
+// A component that cannot work with its scene refuses the load: one message under the file's name
+// lists each problem once, no hook of the refused scene runs, and the scene that was playing stays.
+TEST_F(EngineTest, SceneChecksRefuseTheLoadBeforeAnyHook) {
+    ComponentRegistry::Global().Register<Needs>("Needs");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Old", "components": [{"type": "Tracer", "label": "old"}]}]})"));
+    Trace().clear();
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [
+        {"name": "A", "components": [{"type": "Tracer", "label": "new"}, {"type": "Needs", "needs": "Light"}]},
+        {"name": "B", "components": [{"type": "Needs", "needs": "Light"}, {"type": "Needs", "needs": "Camera"}]}]})",
+                      &err));
+    EXPECT_EQ(err, "scenes/test.json: the scene cannot be played:\n  the scene has no 'Light'\n  the scene has no 'Camera'");
+    EXPECT_TRUE(Trace().empty()) << "no hook of the refused scene ran";
+    EXPECT_NE(e->world().Find("Old"), nullptr);
+    EXPECT_TRUE(Load(*e, R"({"objects": [{"name": "Light"}, {"name": "Camera"},
+        {"name": "A", "components": [{"type": "Needs", "needs": "Light"}]}]})"));
+}
+
+// An instance may clear a reference its template sets: null wins over the template's path.
+TEST_F(EngineTest, AnInstanceClearsATemplateReferenceWithNull) {
+    assets.Write("templates/pair.json", R"({"name": "Pair",
+        "components": [{"type": "Holder", "tracer": "Inner", "where": "."}],
+        "children": [{"name": "Inner", "components": [{"type": "Tracer", "label": "I", "traceUpdate": false}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"template": "pair", "name": "P", "set": {"Holder.tracer": null}}]})"));
+    auto* h = e->world().Find("P")->GetComponent<Holder>();
+    EXPECT_FALSE(h->tracer);
+    EXPECT_EQ(h->where.get(), &e->world().Find("P")->transform()) << "the other reference stays";
+}
+
 TEST_F(EngineTest, ComponentKeysNeverFeedFieldsOfTheSameName) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "A", "components": [{"type": "Kind", "enabled": false}]}]})"));
@@ -255,6 +404,8 @@ class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<Bad
 TEST_P(BadSceneTest, IsRefusedWithOneMessageAndNothingHalfLoaded) {
     assets.Write("templates/ok.json", R"({"name": "Ok", "components": [{"type": "Tracer", "label": "Ok"}]})");
     assets.Write("templates/loop.json", R"({"template": "loop"})");
+    assets.Write("templates/nest.json", R"({"name": "Nest", "components": [{"type": "Tracer", "label": "N"}],
+        "children": [{"name": "Inner", "components": [{"type": "Tracer", "label": "I"}]}]})");
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Old"}]})"));
     Trace().clear();
@@ -304,9 +455,221 @@ INSTANTIATE_TEST_SUITE_P(
         BadSceneCase{"MissingTemplate", R"({"objects": [{"name": "A", "children": [{"template": "gone"}]}]})",
                      {"scenes/bad.json", "gone"}},
         BadSceneCase{"TemplateCycle", R"({"objects": [{"template": "loop"}]})", {"deeper"}},
+        BadSceneCase{"SetUnknownField", R"({"objects": [{"template": "nest", "name": "P", "set": {"Tracer.lable": "x"}}]})",
+                     {"scenes/bad.json", "'P'", "Tracer.lable", "no such field"}},
+        BadSceneCase{"SetUnknownFieldOfAChild",
+                     R"({"objects": [{"name": "Up", "children": [{"template": "nest", "name": "P", "set": {"Inner:Tracer.lable": "x"}}]}]})",
+                     {"scenes/bad.json", "'Up/P/Inner'", "Tracer.lable", "no such field"}},
+        BadSceneCase{"SetNestedUnknownField", R"({"objects": [{"template": "nest", "name": "P", "set": {"Tracer.label.size": 2}}]})",
+                     {"scenes/bad.json", "'P'", "Tracer.label.size", "no such field"}},
+        BadSceneCase{"SetUnknownComponent", R"({"objects": [{"template": "nest", "name": "P", "set": {"Nope.label": "x"}}]})",
+                     {"scenes/bad.json", "'P'", "Nope.label", "unknown component type 'Nope'"}},
+        BadSceneCase{"SetComponentNotOnTheObject", R"({"objects": [{"template": "nest", "name": "P", "set": {"Holder.speed": 2}}]})",
+                     {"scenes/bad.json", "'P'", "Holder.speed", "has no Holder"}},
+        BadSceneCase{"SetUnknownChild", R"({"objects": [{"template": "nest", "name": "P", "set": {"Ghost:Tracer.label": "x"}}]})",
+                     {"scenes/bad.json", "'P/Ghost'", "no such child"}},
+        BadSceneCase{"SetWrongType", R"({"objects": [{"template": "nest", "name": "P", "set": {"Inner:Tracer.label": 5}}]})",
+                     {"scenes/bad.json", "'P/Inner'", "Tracer.label", "expected a string"}},
         BadSceneCase{"ErrorAfterGoodObjects",
                      R"({"objects": [{"template": "ok"}, {"name": "Z", "components": [{"type": "Tracer", "label": 5}]}]})",
                      {"'Z'", "Tracer.label"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(EngineTest, ATemplateThatFailsUnderALiveParentLeavesNothingBehind) {
+    assets.Write("templates/bad.json", R"({"name": "Bad", "children": [{"name": "Kid", "components": [{"type": "Tracer", "lable": "x"}]}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [{"name": "Parent"}]})"));
+    Transform& parent = e->world().Find("Parent")->transform();
+    const size_t before = Object::LiveCount();
+    LogCapture log;
+    EXPECT_EQ(e->Instantiate(e->assets().LoadTemplate("bad"), &parent), nullptr);
+    EXPECT_TRUE(log.Contains("templates/bad.json: object 'Parent/Bad/Kid': field 'Tracer.lable'"));
+    EXPECT_EQ(parent.childCount(), 0);
+    EXPECT_EQ(Object::LiveCount(), before);
+}
+
+// Files that cannot be read as scenes; the message names the file and says what is wrong.
+struct BadFileCase {
+    const char* title;
+    void (*setup)(TempAssets&); // writes the assets folder; the build list is written by the test
+    std::vector<std::string> mentions;
+    friend void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.title; }
+};
+
+class BadFileTest : public EngineTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFileTest, IsRefusedWithAMessageNamingTheFile) {
+    assets.Write("build.json", R"({"scenes": ["level"]})");
+    GetParam().setup(assets);
+    auto e = MakeEngine();
+    LogCapture log;
+    std::string err;
+    EXPECT_FALSE(e->LoadScene("level", &err));
+    for (const auto& m : GetParam().mentions) EXPECT_NE(err.find(m), std::string::npos) << err << "\nmissing: " << m;
+    EXPECT_EQ(err.find("json.exception"), std::string::npos) << "the parser's own prefix is noise: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFileTest,
+    ::testing::Values(
+        BadFileCase{"NumberOverflow",
+                    [](TempAssets& a) { a.Write("scenes/level.json", R"({"objects": [{"name": "A", "pos": [1e999, 0, 0]}]})"); },
+                    {"scenes/level.json", "1e999", "out of range"}},
+        BadFileCase{"NumberOverflowInATemplate",
+                    [](TempAssets& a) {
+                        a.Write("scenes/level.json", R"({"objects": [{"template": "big"}]})");
+                        a.Write("templates/big.json", R"({"name": "Big", "scale": -1e400})");
+                    },
+                    {"scenes/level.json", "templates/big.json", "1e400", "out of range"}},
+        BadFileCase{"NumberBeyondAFloat",
+                    [](TempAssets& a) { a.Write("scenes/level.json", R"({"objects": [{"name": "A", "pos": [1e300, 0, 0]}]})"); },
+                    {"scenes/level.json", "'A'", "pos", "out of range"}},
+        BadFileCase{"SceneIsAFolder",
+                    [](TempAssets& a) { std::filesystem::create_directories(a.root() / "scenes/level.json"); },
+                    {"scenes/level.json", "is a folder"}},
+        BadFileCase{"SceneIsMissing", [](TempAssets& a) { std::filesystem::create_directories(a.root() / "scenes"); },
+                    {"scenes/level.json", "no such file"}},
+        BadFileCase{"SceneIsAPipe",
+                    [](TempAssets& a) {
+                        std::filesystem::create_directories(a.root() / "scenes");
+                        ASSERT_EQ(::mkfifo((a.root() / "scenes/level.json").c_str(), 0600), 0);
+                    },
+                    {"scenes/level.json", "not a regular file"}},
+        BadFileCase{"ProjectFileMissing",
+                    [](TempAssets& a) {
+                        // The greeting service lives in the project context, which project.json builds.
+                        a.Write("scenes/level.json", R"({"objects": [{"name": "User", "components": [{"type": "GreeterUser"}]}]})");
+                    },
+                    {"scenes/level.json", "'User'", "IGreeter", "no project.json"}}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(EngineTest, AMissingBindingWithAProjectFileDoesNotBlameTheProjectFile) {
+    assets.Write("project.json", R"({"objects": []})");
+    auto e = MakeEngine();
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [{"name": "User", "components": [{"type": "GreeterUser"}]}]})", &err));
+    EXPECT_NE(err.find("IGreeter"), std::string::npos) << err;
+    EXPECT_EQ(err.find("project.json"), std::string::npos) << err;
+}
+
+// A chain of `depth` objects, each the only child of the one before, as scene text.
+std::string Chain(int depth, const std::string& leaf = "") {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N)" + std::to_string(i) + R"(", "children": [)";
+    s += leaf;
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s;
+}
+
+TEST_F(EngineTest, ObjectsNestUpToTheBoundAndDeeperIsRefused) {
+    auto e = MakeEngine();
+    // At the bound: loads, runs, and unloads (every hierarchy walk goes the whole way down).
+    ASSERT_TRUE(Load(*e, R"({"objects": [)" + Chain(kMaxObjectDepth - 1, R"({"name": "Leaf", "components": [{"type": "Tracer", "label": "L", "traceUpdate": false}]})") + "]}"));
+    auto deepest = [&] {
+        Transform* t = &e->world().activeScene().rootTransforms().front()->gameObject().transform();
+        while (t->childCount() > 0) t = t->GetChild(0);
+        return &t->gameObject();
+    };
+    GameObject* leaf = deepest();
+    ASSERT_EQ(leaf->name(), "Leaf");
+    int depth = 0;
+    for (GameObject* g = leaf; g; g = g->parentObject()) ++depth;
+    EXPECT_EQ(depth, kMaxObjectDepth);
+    HeadlessDriver d(*e);
+    d.Step();
+    GameObject* top = e->world().Find("N0");
+    top->SetActive(false);
+    top->transform().SetLocalPosition({1, 0, 0});
+    EXPECT_EQ(leaf->transform().position(), Vector3(1, 0, 0));
+    ASSERT_TRUE(Load(*e, R"({"objects": []})"));
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"L.Awake", "L.OnEnable", "L.Start", "L.OnDisable", "L.OnDestroy"}));
+
+    // One deeper: refused, with the file, where and why.
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [)" + Chain(kMaxObjectDepth, R"({"name": "Leaf"})") + "]}", &err));
+    EXPECT_NE(err.find("scenes/test.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("N0/.../N998/N999/Leaf"), std::string::npos) << err;
+    EXPECT_NE(err.find("nest deeper than " + std::to_string(kMaxObjectDepth)), std::string::npos) << err;
+
+    // Depth counts across templates and the parent an instance goes under.
+    assets.Write("templates/half.json", Chain(kMaxObjectDepth / 2));
+    EXPECT_FALSE(Load(*e, R"({"objects": [)" + Chain(kMaxObjectDepth / 2 + 1, R"({"template": "half"})") + "]}", &err));
+    EXPECT_NE(err.find("templates/half.json"), std::string::npos) << err;
+    EXPECT_NE(err.find("nest deeper"), std::string::npos) << err;
+    ASSERT_TRUE(Load(*e, R"({"objects": [)" + Chain(kMaxObjectDepth / 2, R"({"name": "Bottom"})") + "]}"));
+    Transform* bottom = &deepest()->transform();
+    ASSERT_EQ(bottom->gameObject().name(), "Bottom");
+    const size_t before = Object::LiveCount();
+    LogCapture log;
+    EXPECT_EQ(e->Instantiate(e->assets().LoadTemplate("half"), bottom), nullptr);
+    EXPECT_TRUE(log.Contains("nest deeper")) << "an instance under a deep parent";
+    EXPECT_EQ(bottom->childCount(), 0) << "nothing half-built stays under the parent";
+    EXPECT_EQ(Object::LiveCount(), before);
+}
+
+TEST_F(EngineTest, TemplatesThatMultiplyEachOtherAreRefused) {
+    // Six levels of ten instances each would make a million objects from a few lines.
+    for (int i = 0; i < 6; ++i) {
+        std::string kids;
+        for (int k = 0; i < 5 && k < 10; ++k) kids += std::string(k ? ", " : "") + R"({"template": "t)" + std::to_string(i + 1) + R"("})";
+        assets.Write("templates/t" + std::to_string(i) + ".json", R"({"name": "T", "children": [)" + kids + "]}");
+    }
+    auto e = MakeEngine();
+    const size_t before = Object::LiveCount();
+    std::string err;
+    EXPECT_FALSE(Load(*e, R"({"objects": [{"template": "t0"}]})", &err));
+    EXPECT_NE(err.find("more than " + std::to_string(kMaxObjectsPerBuild) + " objects"), std::string::npos) << err;
+    EXPECT_EQ(Object::LiveCount(), before);
+}
+
+// Documents far deeper than any bound: refused with a message, and nothing on the way down runs
+// out of stack (parsing, building, copying values).
+struct DeepCase {
+    const char* title;
+    std::string (*scene)(int depth);
+    std::vector<std::string> mentions;
+    friend void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.title; }
+};
+
+class DeepDocumentTest : public EngineTest, public ::testing::WithParamInterface<DeepCase> {};
+
+std::string Nested(int depth, const char* open, const char* close, const char* inner = "") {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+
+TEST_P(DeepDocumentTest, IsRefusedWithoutRunningOutOfStack) {
+    constexpr int kDepth = 100000;
+    assets.Write("templates/nest.json", R"({"name": "Nest", "components": [{"type": "Holder"}]})");
+    assets.Write("scenes/deep.json", GetParam().scene(kDepth));
+    assets.Write("build.json", R"({"scenes": ["deep"]})");
+    auto e = MakeEngine();
+    std::string err;
+    EXPECT_FALSE(e->LoadScene("deep", &err));
+    EXPECT_NE(err.find("scenes/deep.json"), std::string::npos) << err.substr(0, 300);
+    for (const auto& m : GetParam().mentions) EXPECT_NE(err.find(m), std::string::npos) << err.substr(0, 300) << "\nmissing: " << m;
+    EXPECT_LT(err.size(), 400u) << "one readable line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, DeepDocumentTest,
+    ::testing::Values(
+        DeepCase{"Children", [](int n) { return R"({"objects": [)" + Chain(n) + "]}"; }, {"nest deeper"}},
+        DeepCase{"ArrayAsAPosition",
+                 [](int n) { return R"({"objects": [{"name": "A", "pos": )" + Nested(n, "[", "]") + "}]}"; },
+                 {"'A'", "pos"}},
+        DeepCase{"ArrayInAList",
+                 [](int n) { return R"({"objects": [{"name": "A", "components": [{"type": "Holder", "list": )" + Nested(n, "[", "]") + "}]}]}"; },
+                 {"'A'", "Holder.list[0]"}},
+        DeepCase{"ObjectAsAField",
+                 [](int n) { return R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": )" + Nested(n, R"({"a": )", "}", "0") + "}]}]}"; },
+                 {"'A'", "Holder.speed"}},
+        DeepCase{"ArrayInASet",
+                 [](int n) { return R"({"objects": [{"template": "nest", "set": {"Holder.offset": )" + Nested(n, "[", "]") + "}}]}"; },
+                 {"'Nest'", "Holder.offset"}}),
     [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(EngineTest, AsyncLoadReportsProgressOverFramesAndProjectObjectsSurvive) {

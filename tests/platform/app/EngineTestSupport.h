@@ -106,6 +106,8 @@ public:
 class PoolItem : public Component, public IPoolable<> {
 public:
     IMemoryPool* pool = nullptr;
+    IGreeter* greeter = nullptr; // the context it was injected from, when that binds one
+    void Inject(Injector& in) override { in.Optional(greeter); }
     void OnSpawned(IMemoryPool* p) override {
         pool = p;
         Trace().push_back(std::string("spawned active=") + (gameObject().activeInHierarchy() ? "1" : "0"));

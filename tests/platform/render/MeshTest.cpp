@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -51,9 +54,48 @@ const PrimitiveCase kPrimitives[] = {
     {"Plane", [] { return Primitives::Plane({4, 6}, 2, 3); }, {4, 0, 6}},
     {"Cone", [] { return Primitives::Cone(0.5f, 1, 16); }, {1, 1, 1}},
     {"Quad", [] { return Primitives::Quad({2, 1}); }, {2, 1, 0}},
+    {"Blob", [] { return Primitives::Blob({2, 1.6f, 2.4f}, 0.4f, 0.12f, 6); }, {2, 1.6f, 2.4f}},
+    {"BlobBoxy", [] { return Primitives::Blob({1, 1, 1}, 0.05f, 0, 4); }, {1, 1, 1}},
 };
 INSTANTIATE_TEST_SUITE_P(Mesh, Primitive, ::testing::ValuesIn(kPrimitives),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A blob is neither a box nor a sphere: its rounded corners fall inside the box of its size, its
+// swollen faces bulge past the ellipsoid it would be at full roundness, and across the face seams
+// its normals are smooth (one normal per position).
+TEST(Mesh, BlobIsRoundedSwollenAndSmooth) {
+    auto roundness = [](float r, float bulge) {
+        MeshPtr m = Primitives::Blob({2, 2, 2}, r, bulge, 8);
+        float corner = 0;  // largest distance along a box diagonal
+        float centre = 0;  // distance at the +x face centre
+        for (const Vector3& p : m->vertices()) {
+            corner = std::max(corner, Vector3::Dot(p, Vector3(1, 1, 1).normalized()));
+            if (std::abs(p.y) < 1e-4f && std::abs(p.z) < 1e-4f) centre = std::max(centre, p.x);
+        }
+        return std::pair(corner, centre);
+    };
+    const auto [boxCorner, boxCentre] = roundness(0.05f, 0);
+    const auto [r20Corner, r20Centre] = roundness(0.2f, 0.1f);
+    const auto [r40Corner, r40Centre] = roundness(0.4f, 0.1f);
+    EXPECT_NEAR(boxCentre, 1, 1e-4f);
+    EXPECT_NEAR(r40Centre, 1, 1e-4f) << "fitted to its size";
+    EXPECT_GT(boxCorner, 1.65f) << "nearly a box: the corner reaches towards sqrt(3)";
+    EXPECT_LT(r20Corner, boxCorner);
+    EXPECT_LT(r40Corner, r20Corner) << "rounder at higher roundness";
+    EXPECT_GT(r40Corner, 1.0f) << "still fuller than the sphere of its size";
+
+    MeshPtr m = Primitives::Blob({2, 1.6f, 2.4f}, 0.4f, 0.12f, 6);
+    const auto& v = m->vertices();
+    const auto& n = m->normals();
+    int seams = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j)
+            if ((v[i] - v[j]).sqrMagnitude() < 1e-8f) {
+                ++seams;
+                EXPECT_LT((n[i] - n[j]).sqrMagnitude(), 1e-6f) << "vertex " << i << " and " << j;
+            }
+    EXPECT_GT(seams, 0);
+}
 
 // Two triangles facing -z (towards a camera looking along +z), and an unused vertex.
 Mesh QuadWithSpare() {

@@ -120,6 +120,23 @@ TEST(Materials, OwnCopiesLeaveTheSharedMaterialAlone) {
     EXPECT_EQ(r2->material(), other.get()) << "an assigned material is the renderer's own, not copied";
 }
 
+TEST(Materials, TheOwnCopyHandedOnIsTheOneTheRendererDraws) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    auto shared = std::make_shared<Material>();
+    auto* r1 = AddBox(s, "A", {}, shared)->GetComponent<MeshRenderer>();
+    auto* r2 = AddBox(s, "B", {}, shared)->GetComponent<MeshRenderer>();
+    MaterialPtr own = r1->instanceMaterial();
+    ASSERT_NE(own, shared) << "made on first use";
+    EXPECT_EQ(own.get(), r1->material());
+    EXPECT_EQ(r1->instanceMaterial(), own);
+    // Given to another renderer, it is shared: a later change to it shows on both.
+    r2->SetSharedMaterial(own);
+    own->SetColor("_SpecColor", Color::blue());
+    EXPECT_EQ(r2->MaterialForDraw(0)->GetColor("_SpecColor"), Color::blue());
+    EXPECT_EQ(shared->GetColor("_SpecColor"), Color(0.2f, 0.2f, 0.2f, 1));
+}
+
 TEST(Batching, DrawsAreGroupedByMaterialAndMesh) {
     RenderWorld w(std::make_unique<NullBackend>(true));
     Scene& s = w.engine->world().activeScene();

@@ -1,0 +1,111 @@
+#include "game/level/Subject.h"
+
+#include "framework/pools/EffectKinds.h"
+#include "game/level/SubjectManager.h"
+#include "game/player/PL_Main.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/GameObject.h"
+#include "platform/tween/Shortcuts.h"
+
+namespace Runner {
+
+namespace {
+// The renderer's own material, found again each step, so a colour tween stops by itself once the
+// subject is gone.
+struct OwnMaterialOf {
+    eng::Ref<eng::Renderer> renderer;
+    eng::Material* get() const {
+        eng::Renderer* r = renderer.get();
+        return r ? r->material() : nullptr;
+    }
+};
+} // namespace
+
+void Subject::Fields(eng::FieldVisitor& f) {
+    f("plusSize", plusSize);
+    f("koff_width_LightCanEat", koff_width_LightCanEat);
+    f("koff_pawerJump", koff_pawerJump);
+}
+
+void Subject::Inject(eng::Injector& in) {
+    in(gameManager);
+    in(effectManager);
+}
+
+void Subject::OnEnable() {
+    AbstractBehaviour::OnEnable();
+    Observe<IOnGameLost>(gameManager->OnGameLost());
+    Observe<IOnGameWin>(gameManager->OnGameWin());
+}
+
+void Subject::OnDestroy() { Off_LightCanEat(); }
+
+PL_Main* Subject::pl_Main() const { return gameManager ? gameManager->pl_Main.get() : nullptr; }
+
+void Subject::CreatSubject(SubjectManager& subjectManager) {
+    _renderer = GetComponentInChildren<eng::Renderer>();
+    subjectManager.Reg_Subject(this);
+}
+
+eng::MaterialPtr Subject::OwnMaterial() const {
+    eng::Renderer* r = _renderer.get();
+    return r ? r->instanceMaterial() : nullptr;
+}
+
+void Subject::Go_LightCanEat() {
+    if (isLightCanEat) return;
+    Groundwork::AbstractEffect* shown = effectManager->Show(Groundwork::TypeEffect::CanEat, transform().position());
+    auto* ring = dynamic_cast<Groundwork::Effect_CanEat*>(shown);
+    if (!ring) {
+        // A pool of the wrong kind: give the effect back rather than leave it out for good.
+        if (shown) shown->Hide();
+        return;
+    }
+    effect_CanEat = ring;
+    ring->Go_NewScale(koff_width_LightCanEat * scaleSize * 2.5f);
+    ring->transform().SetParent(&transform(), true);
+    isLightCanEat = true;
+}
+
+void Subject::Off_LightCanEat() {
+    if (!isLightCanEat) return;
+    isLightCanEat = false;
+    if (Groundwork::Effect_CanEat* ring = effect_CanEat.get()) ring->Hide();
+    effect_CanEat = nullptr;
+}
+
+void Subject::SetSpecColor(const eng::Color& c, float sec) {
+    const PL_Main* player = pl_Main();
+    if (player && player->isNotWhite_SET) return;
+    eng::Renderer* r = _renderer.get();
+    if (!r) return;
+    if (sec != 0)
+        eng::DOColor(OwnMaterialOf{_renderer}, c, kSpecColor, sec);
+    else
+        r->material()->SetColor(kSpecColor, c);
+}
+
+void Subject::Color_OFF(float sec, bool isLeft) {
+    if (isDel) return;
+    isMeCanEat = false;
+    if (isLeft) {
+        gameObject().SetLayer(kLayerSubjectLeft);
+        gameObject().SetTag(kTagSubjectLeft);
+        return;
+    }
+    gameObject().SetLayer(kLayerSubjectRight);
+    gameObject().SetTag(kTagSubjectRight);
+    SetSpecColor(colorOff, sec);
+}
+
+void Subject::Color_ON(float sec) {
+    if (isDel) return;
+    isMeCanEat = true;
+    SetSpecColor(colorOn, sec);
+    gameObject().SetLayer(kLayerSubject);
+    gameObject().SetTag(kTagSubject);
+}
+
+void Subject::Do(int32_t) { Off_LightCanEat(); }
+
+} // namespace Runner

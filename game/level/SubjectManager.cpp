@@ -1,0 +1,187 @@
+#include "game/level/SubjectManager.h"
+
+#include "game/flow/GameManager.h"
+#include "game/level/Subject.h"
+#include "game/player/PL_Main.h"
+#include "platform/scene/Transform.h"
+
+#include <algorithm>
+
+namespace Runner {
+
+namespace {
+// A subject that is gone (deleted, or its object destroyed) takes part in no walk.
+Subject* Live(const eng::Ref<Subject>& ref) {
+    Subject* s = ref.get();
+    return s && !s->isDel ? s : nullptr;
+}
+} // namespace
+
+void SubjectManager::Inject(eng::Injector& in) {
+    in(sceneState);
+    in(gameManager);
+}
+
+void SubjectManager::OnEnable() {
+    AbstractService::OnEnable();
+    Observe<Groundwork::IOnUpdate>(sceneState->OnUpdate());
+}
+
+void SubjectManager::Reg_Subject(Subject* subject) {
+    if (!subject) return;
+    subjectS.emplace_back(subject);
+    subjectS_distance.emplace_back(subject);
+}
+
+void SubjectManager::Remove_Subject(Subject* subject) {
+    if (!subject) return;
+    subject->isDel = true;
+    subject->isMeCanEat = false;
+    subject->Off_LightCanEat();
+}
+
+float SubjectManager::PlayerSize() const {
+    const PL_Main* p = gameManager ? gameManager->pl_Main.get() : nullptr;
+    return p ? p->sizePlayer : cash_sizePlayer;
+}
+
+float SubjectManager::PlayerZ() const {
+    const PL_Main* p = gameManager ? gameManager->pl_Main.get() : nullptr;
+    return p ? p->transform().position().z : 0.0f;
+}
+
+void SubjectManager::Start() {
+    // Subjects destroyed before the start have nothing left to sort by.
+    auto gone = [](const eng::Ref<Subject>& r) { return r.get() == nullptr; };
+    std::erase_if(subjectS, gone);
+    std::erase_if(subjectS_distance, gone);
+    std::stable_sort(subjectS.begin(), subjectS.end(),
+                     [](const eng::Ref<Subject>& a, const eng::Ref<Subject>& b) { return a->scaleSize < b->scaleSize; });
+    std::stable_sort(subjectS_distance.begin(), subjectS_distance.end(),
+                     [](const eng::Ref<Subject>& a, const eng::Ref<Subject>& b) {
+                         return a->transform().position().z < b->transform().position().z;
+                     });
+    cash_sizePlayer = PlayerSize();
+    countSubjectS = static_cast<int>(subjectS.size());
+    OBHOD_subjectS_first();
+    subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
+    Check_na_light(true);
+}
+
+void SubjectManager::OBHOD_subjectS_first() {
+    const float S = cash_sizePlayer;
+    const int n = countSubjectS;
+    int i = 0;
+    for (; i < n; ++i) {
+        Subject* s = subjectS[static_cast<size_t>(i)].get();
+        if (!s) continue;
+        if (s->scaleSize >= S / 5) break;
+        s->Color_OFF(0, true);
+    }
+    // Past the end every subject is too small; the bound stands there, so no later walk passes
+    // them again.
+    OBHOD_left = i;
+
+    for (int k = n - 1; k >= 0; --k) {
+        Subject* s = subjectS[static_cast<size_t>(k)].get();
+        if (!s) continue;
+        if (s->scaleSize <= S * 0.5f) {
+            OBHOD_right = k + 1;
+            break;
+        }
+        s->Color_OFF(0, false);
+    }
+
+    const float far = PlayerZ() + kAhead * S;
+    for (int k = 0; k < n; ++k) {
+        Subject* s = subjectS_distance[static_cast<size_t>(k)].get();
+        if (s && s->transform().position().z > far) {
+            OBHOD_distance_right = k;
+            break;
+        }
+    }
+}
+
+void SubjectManager::OBHOD_subjectS() {
+    const float S = cash_sizePlayer;
+    const int n = countSubjectS;
+    int i = OBHOD_left;
+    for (; i < n; ++i) {
+        Subject* s = Live(subjectS[static_cast<size_t>(i)]);
+        if (!s) continue;
+        if (s->scaleSize >= S / 5) break;
+        s->Color_OFF(1, true);
+    }
+    OBHOD_left = i;
+
+    // A jump in size can take subjects from too big straight to too small; the walk above has
+    // already classed those, so this one starts at the lower bound at the earliest.
+    i = std::max(OBHOD_right, OBHOD_left);
+    for (; i < n; ++i) {
+        Subject* s = Live(subjectS[static_cast<size_t>(i)]);
+        if (!s) continue;
+        if (s->scaleSize > S * 0.5f) break;
+        s->Color_ON(1);
+    }
+    OBHOD_right = i;
+
+    Check_na_light(true);
+}
+
+void SubjectManager::Check_na_light(bool isMastCheck) {
+    ++i_light;
+    if (i_light < kLightPeriod && !isMastCheck) return;
+    i_light = 0;
+
+    const int n = countSubjectS;
+    if (n == 0) return;
+    const float z = PlayerZ();
+    const float S = cash_sizePlayer;
+
+    const float back = z - kBehind * S;
+    int i = OBHOD_distance_left;
+    for (; i < n; ++i) {
+        Subject* s = Live(subjectS_distance[static_cast<size_t>(i)]);
+        if (!s) continue;
+        if (s->transform().position().z >= back) break;
+        s->Off_LightCanEat();
+    }
+    // Once every subject is behind, the window stays empty instead of lighting old ones again.
+    OBHOD_distance_left = i;
+
+    const float far = z + kAhead * S;
+    for (int k = OBHOD_distance_right; k < n; ++k) {
+        Subject* s = Live(subjectS_distance[static_cast<size_t>(k)]);
+        if (!s) continue;
+        if (s->transform().position().z >= far) {
+            OBHOD_distance_right = k;
+            break;
+        }
+    }
+
+    const int last = std::min(OBHOD_distance_right, n - 1);
+    for (int k = OBHOD_distance_left; k <= last; ++k) {
+        const auto idx = static_cast<size_t>(k);
+        Subject* s = subjectS_distance[idx].get();
+        const bool edible = s && s->isMeCanEat;
+        if (edible && !subjectS_isEffect[idx]) {
+            subjectS_isEffect[idx] = true;
+            s->Go_LightCanEat();
+        } else if (!edible && subjectS_isEffect[idx]) {
+            subjectS_isEffect[idx] = false;
+            if (s) s->Off_LightCanEat();
+        }
+    }
+}
+
+void SubjectManager::Do(float) {
+    if (!gameManager || !gameManager->isStatusGame_Game) return;
+    const float S = PlayerSize();
+    if (S != cash_sizePlayer) {
+        cash_sizePlayer = S;
+        OBHOD_subjectS();
+    }
+    Check_na_light(false);
+}
+
+} // namespace Runner

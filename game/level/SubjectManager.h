@@ -1,0 +1,65 @@
+#pragma once
+// Classifies every subject against the blob's size (too small, edible, too big) and lights the
+// edible ones in a window around the blob. Four indices only ever advance, so over a level each
+// subject is passed at most once by each walk.
+#include "framework/core/AbstractBehaviour.h"
+#include "framework/states/ISceneState.h"
+#include "platform/scene/Ref.h"
+
+#include <vector>
+
+namespace Runner {
+
+class GameManager;
+class Subject;
+
+class SubjectManager : public Groundwork::AbstractService<SubjectManager>, public Groundwork::IOnUpdate {
+public:
+    // Frames between two window checks that no size change forced.
+    static constexpr int kLightPeriod = 20;
+    // Window from kBehind x size behind the blob to the first subject kAhead x size ahead.
+    static constexpr float kBehind = 5;
+    static constexpr float kAhead = 30;
+
+    Groundwork::ISceneState* sceneState = nullptr;
+    GameManager* gameManager = nullptr;
+    // Every registered subject; sorted by scaleSize at start.
+    std::vector<eng::Ref<Subject>> subjectS;
+    // The same subjects, sorted by world z at start.
+    std::vector<eng::Ref<Subject>> subjectS_distance;
+    // Per entry of subjectS_distance: a highlight was requested for it.
+    std::vector<bool> subjectS_isEffect;
+    // Subjects known at start; later registrations lie beyond and are never classified.
+    int countSubjectS = 0;
+    float cash_sizePlayer = 0;
+    // subjectS: first subject that is not too small / first subject that is too big.
+    int OBHOD_left = 0;
+    int OBHOD_right = 0;
+    // subjectS_distance: first subject not yet left behind / end of the window ahead.
+    int OBHOD_distance_left = 0;
+    int OBHOD_distance_right = 0;
+    int i_light = 0;
+
+    // From each kind's creation step, before any start step.
+    void Reg_Subject(Subject* subject);
+    // Deleted: takes part in nothing any more, ring off.
+    void Remove_Subject(Subject* subject);
+
+    // Initial classification against cash_sizePlayer.
+    void OBHOD_subjectS_first();
+    // Reclassification after a size change; bounds only move up.
+    void OBHOD_subjectS();
+    // The highlight window; runs every kLightPeriod-th call, or at once when isMastCheck.
+    void Check_na_light(bool isMastCheck);
+
+    void Inject(eng::Injector& in) override;
+    void OnEnable() override;
+    void Start() override;
+    void Do(float timeDelta) override;
+
+private:
+    float PlayerSize() const;
+    float PlayerZ() const;
+};
+
+} // namespace Runner
