@@ -45,5 +45,8 @@ target_link_libraries(PkgConfig::BULLET INTERFACE "${GW_WEB_BULLET_DIR}/lib/libB
 # - the shim headers for what this C++ library has under other names (cmake/web/include).
 set(GW_WEB_FLAGS -fwasm-exceptions -mtail-call)
 target_compile_options(gw_options INTERFACE ${GW_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
+# clang's -Wall (unlike g++'s) flags a class that overrides one interface's Do while an Observes<>
+# adapter base declares another Do: the adapters hide those on purpose and route them to Handle.
+target_compile_options(gw_options INTERFACE -Wno-overloaded-virtual)
 target_include_directories(gw_options SYSTEM INTERFACE "${CMAKE_SOURCE_DIR}/cmake/web/include")
 target_link_options(gw_options INTERFACE -fwasm-exceptions)

@@ -6,11 +6,14 @@
 //   ?log=debug          debug lines too (haptic requests, ...)
 //   ?pixelRatio=R       draw at most R pixels per CSS pixel (default 3)
 //   ?antialias=0        no multisampling
+//   ?frameTime=S        every frame advances S seconds of game time, whatever the real time (tests)
 // Saves go to an IndexedDB-backed folder; see platform/app/WebStorage.h.
 #include "apps/runner/Demo.h"
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "framework/data/DataMainManager.h"
+#include "game/flow/GameManager.h"
+#include "game/player/PL_Main.h"
 #include "platform/app/WebDriver.h"
 #include "platform/app/WebStorage.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -53,6 +56,12 @@ EM_JS(void, gw_publish_scene, (const char* name, int index), {
     p.scene = UTF8ToString(name);
     p.sceneIndex = index;
     p.sceneAt = performance.now();
+});
+
+// The level's flow and the blob, for the page's tests: status (0 begin, 5 run, 10 win, 20 loss).
+EM_JS(void, gw_publish_game, (int status, double x, double z, double size), {
+    const p = Module.gwProbe || (Module.gwProbe = {});
+    p.game = status < 0 ? null : { status: status, x: x, z: z, size: size };
 });
 
 std::optional<std::string> Param(const char* name) {
@@ -105,11 +114,24 @@ struct WebApp {
         if (!ShowErrorScreen(*engine, message, &error)) Fatal("the error screen cannot be shown: " + error + "\n" + message);
     }
 
+    eng::Ref<Runner::GameManager> gameManager;
+
     void PublishScene() {
         const eng::Scene& scene = engine->world().activeScene();
-        if (scene.name() == sceneShown) return;
-        sceneShown = scene.name();
-        gw_publish_scene(sceneShown.c_str(), scene.buildIndex());
+        if (scene.name() != sceneShown) {
+            sceneShown = scene.name();
+            gw_publish_scene(sceneShown.c_str(), scene.buildIndex());
+            gameManager = engine->world().FindObjectOfType<Runner::GameManager>();
+        }
+        Runner::GameManager* flow = gameManager.get();
+        Runner::PL_Main* blob = flow ? flow->pl_Main.get() : nullptr;
+        if (!flow) {
+            gw_publish_game(-1, 0, 0, 0);
+            return;
+        }
+        const eng::Vector3 at = blob ? blob->transform().position() : eng::Vector3{};
+        gw_publish_game(static_cast<int>(flow->statusGame), static_cast<double>(at.x), static_cast<double>(at.z),
+                        blob ? static_cast<double>(blob->sizePlayer) : 0.0);
     }
 
     bool Start() {
@@ -141,6 +163,14 @@ struct WebApp {
             web.maxPixelRatio = *v;
         }
         web.antialias = Param("antialias") != "0";
+        if (auto frameTime = Param("frameTime")) {
+            const auto v = Number<double>(*frameTime);
+            if (!v || !(*v > 0 && *v <= 0.25)) {
+                Fatal("the address parameter frameTime='" + *frameTime + "' is not a number of seconds above 0, at most 0.25");
+                return false;
+            }
+            web.fixedFrameTime = static_cast<float>(*v);
+        }
 
         RegisterAllComponents();
         try {

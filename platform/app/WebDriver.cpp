@@ -187,7 +187,8 @@ void WebDriver::CreateBackend() {
 void WebDriver::UpdateSize() {
     double cw = 1, ch = 1;
     emscripten_get_element_css_size(options_.canvas.c_str(), &cw, &ch);
-    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, std::max(1.0, options_.maxPixelRatio));
+    // Below 1 is allowed: a slow device may draw at half resolution and let the page scale it up.
+    const double ratio = std::max(0.25, std::min(emscripten_get_device_pixel_ratio(), options_.maxPixelRatio));
     const int pw = std::max(1, static_cast<int>(std::lround(cw * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(ch * ratio)));
     if (pw != pixelW_ || ph != pixelH_) emscripten_set_canvas_element_size(options_.canvas.c_str(), pw, ph);
@@ -221,7 +222,8 @@ void WebDriver::Frame() {
     const double now = emscripten_get_now();
     // The first frame, and the first after a pause, advance by one nominal frame: the time the tab
     // was hidden is not game time.
-    const float dt = lastMs_ < 0 ? 1.0f / 60.0f : static_cast<float>((now - lastMs_) / 1000.0);
+    float dt = lastMs_ < 0 ? 1.0f / 60.0f : static_cast<float>((now - lastMs_) / 1000.0);
+    if (options_.fixedFrameTime > 0) dt = options_.fixedFrameTime;
     lastMs_ = now;
     try {
         // Layout changes (rotation, browser bars, zoom) do not all raise a resize event.

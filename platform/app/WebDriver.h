@@ -25,10 +25,13 @@ struct WebOptions {
     // CSS selector of the canvas.
     std::string canvas = "#canvas";
     // Drawing-buffer pixels per CSS pixel at most: denser screens draw at this ratio and are scaled,
-    // which keeps software and low-end GPUs at a playable frame rate.
+    // which keeps software and low-end GPUs at a playable frame rate (below 1 draws below the CSS size).
     double maxPixelRatio = 3;
     // Multisampled edges.
     bool antialias = true;
+    // 0: real time between frames; otherwise every frame advances by this many seconds (reproducible
+    // runs, and tests that play faster than real time).
+    float fixedFrameTime = 0;
 };
 
 class WebDriver {

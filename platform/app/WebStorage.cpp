@@ -51,6 +51,9 @@ IdbfsFlusher::~IdbfsFlusher() {
 void IdbfsFlusher::StartFlush(std::function<void(const std::string& error)> done) {
     done_ = std::move(done);
     gw_idbfs_flush();
+    // The page sees a flush running from its start: a request made meanwhile ends in a later flush,
+    // so "not flushing and durable" never shows while a request waits.
+    Publish();
 }
 
 void IdbfsFlusher::Finished(const char* error) {
@@ -62,6 +65,11 @@ void IdbfsFlusher::Finished(const char* error) {
 
 } // namespace eng
 
-extern "C" EMSCRIPTEN_KEEPALIVE void gw_idbfs_flushed(const char* error) {
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void gw_idbfs_flushed(const char* error) {
     if (eng::g_flusher) eng::g_flusher->Finished(error);
+}
+// For the page and its tests: every write requested so far is in IndexedDB when these are equal.
+EMSCRIPTEN_KEEPALIVE double gw_storage_requested() { return static_cast<double>(eng::PersistentStorage::lastRequested()); }
+EMSCRIPTEN_KEEPALIVE double gw_storage_durable() { return static_cast<double>(eng::PersistentStorage::lastDurable()); }
 }

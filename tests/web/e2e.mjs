@@ -49,7 +49,8 @@ const check = (name, fn) => checks.push({ name, fn });
 check('the page loads, draws the first level sharp at the device pixel ratio, and a screenshot shows it', async (b, url) => {
   const { page, log, context } = await phone(b, { dpr: 3 });
   try {
-    await page.goto(url);
+    // Multisampling off: at three pixels per CSS pixel, software WebGL draws a frame in a quarter second.
+    await page.goto(url + '?antialias=0');
     // A fresh save starts at level 1: the boot scene loads its scene.
     const probe = await waitForScene(page, levelScene(1));
     assert.match(probe.glVersion, /WebGL 2\.0/);
@@ -260,11 +261,57 @@ check("haptics reach the browser's vibration call", async (b, url) => {
   }
 });
 
-// Needs the autoplay bot (a URL parameter that hands the run to it) and the game's levels with their
-// win flow. When they exist: load ?autoplay=1, wait for the level's win, wait for Module.gwStorage to
-// report the save durable, reload, and expect levelScene(2) with Module.gwDebug.saved('nLevel') === 2.
+// The game's own level: a touch starts the run, a drag steers, the run reaches the finish, and the win
+// is saved; once the save is in IndexedDB a reload starts the next level. Game time runs at 0.1 s a
+// frame and the picture at half resolution, so the run takes seconds of real time.
+check('in the test level a touch starts the run and a drag steers; the win is saved and a reload starts the next level', async (b, url) => {
+  const scenes = buildList();
+  const level = scenes.indexOf('test_level');
+  if (level < 1) throw new Error('test_level is not in the build list (assets/build.json)');
+  const fast = '?pixelRatio=0.5&antialias=0&frameTime=0.1';
+  const { page, log, context } = await phone(b);
+  try {
+    await page.goto(url + fast);
+    await waitForFrames(page, 1);
+    await page.evaluate((n) => Module.gwDebug.save('nLevel', n), level);
+    await page.reload();
+    let probe = await waitForScene(page, levelScene(level));
+    assert.ok(probe.game, levelScene(level) + ' has a game flow');
+    assert.equal(probe.game.status, 0, 'the level opens on its start screen');
+    const before = probe.game;
+
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: cdpTouch(195, 600) });
+    await page.waitForFunction(() => Module.gwProbe.game.status === 5, null, { polling: 50, timeout: 10000 });
+    for (let i = 1; i <= 10; ++i) {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: cdpTouch(195 + 8 * i, 600) });
+      await page.waitForTimeout(30);
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForTimeout(300);
+    probe = await page.evaluate(() => Module.gwProbe);
+    assert.ok(probe.game.x > before.x + 0.2, `the drag to the right steered the blob right (x ${before.x} -> ${probe.game.x})`);
+    assert.ok(probe.game.z > before.z + 1, 'the blob runs forward');
+
+    await page.waitForFunction(() => Module.gwProbe.game.status >= 10, null, { polling: 100, timeout: 90000 });
+    probe = await page.evaluate(() => Module.gwProbe);
+    assert.equal(probe.game.status, 10, 'the run reached the finish and won');
+    await page.evaluate(() => Module.gwDebug.flushed());
+    assert.equal(await page.evaluate(() => Module.gwDebug.saved('nLevel')), level + 1, 'the win counted one level up');
+
+    await page.reload();
+    await waitForScene(page, levelScene(level + 1));
+    assert.match(lines(log, /gameFinished/).join('\n'), /"levelComplete":true/);
+    assertCleanConsole(log);
+  } finally {
+    await context.close();
+  }
+});
+
+// The autoplay bot does not exist yet: the run above is won by a scripted drag, and it is the build
+// list's test level, not its first level (render_demo, a demo without a game flow).
 const notYetCovered = [
-  'the first level is won (by the autoplay bot, which does not exist yet) and a reload starts the next level',
+  'the first level of the build list won by the autoplay bot from a URL parameter (no bot yet; the test level is won by a scripted drag above)',
 ];
 
 const server = await serve(dir);

@@ -47,6 +47,8 @@ Module.gwDebug = (function () {
       if (ticket < 0) return Promise.reject(new Error('the store refused ' + name + ' = ' + value));
       return durable(ticket);
     },
+    // Resolves once everything written so far (a save of the game's own, analytics) is in IndexedDB.
+    flushed: function () { return durable(Module._gw_storage_requested()); },
     // The value as a fresh store reads it from the folder.
     saved: function (name) { return Module._gw_debug_saved_number(keyOf(name)); },
     // Plays one of the ten haptic kinds (0 selection ... 8 soft impact).
