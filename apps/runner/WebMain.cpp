@@ -32,13 +32,16 @@
 namespace {
 
 // The value of a parameter of the page's address, if present.
+// clang-format off
 EM_JS(int, gw_url_param, (const char* name, char* out, int size), {
     const v = new URLSearchParams(location.search).get(UTF8ToString(name));
     if (v === null) return -1;
     stringToUTF8(v, out, size);
     return lengthBytesUTF8(v);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_console, (int level, const char* text), {
     const t = UTF8ToString(text);
     if (level >= 3) console.error(t);
@@ -46,29 +49,37 @@ EM_JS(void, gw_console, (int level, const char* text), {
     else if (level == 1) console.log(t);
     else console.debug(t);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_show_fatal, (const char* text), {
     if (Module.onFatal) Module.onFatal(UTF8ToString(text));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_publish_scene, (const char* name, int index), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     p.scene = UTF8ToString(name);
     p.sceneIndex = index;
     p.sceneAt = performance.now();
 });
+// clang-format on
 
 // The level's flow and the blob, for the page's tests: status (0 begin, 5 run, 10 win, 20 loss).
+// clang-format off
 EM_JS(void, gw_publish_game, (int status, double x, double z, double size), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     p.game = status < 0 ? null : { status: status, x: x, z: z, size: size };
 });
+// clang-format on
 
 std::optional<std::string> Param(const char* name) {
     char buf[256];
     const int n = gw_url_param(name, buf, sizeof buf);
     if (n < 0) return std::nullopt;
-    return std::string(buf, static_cast<size_t>(n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1));
+    return std::string(
+        buf, static_cast<size_t>(n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1));
 }
 
 template <class T>
@@ -85,10 +96,14 @@ bool IsIndex(const std::string& s) {
 
 int LogLevelNumber(eng::LogLevel level) {
     switch (level) {
-    case eng::LogLevel::Debug: return 0;
-    case eng::LogLevel::Info: return 1;
-    case eng::LogLevel::Warning: return 2;
-    case eng::LogLevel::Error: return 3;
+    case eng::LogLevel::Debug:
+        return 0;
+    case eng::LogLevel::Info:
+        return 1;
+    case eng::LogLevel::Warning:
+        return 2;
+    case eng::LogLevel::Error:
+        return 3;
     }
     return 1;
 }
@@ -111,7 +126,8 @@ struct WebApp {
     void ShowError(const std::string& message) {
         sceneFailed = true;
         std::string error;
-        if (!ShowErrorScreen(*engine, message, &error)) Fatal("the error screen cannot be shown: " + error + "\n" + message);
+        if (!ShowErrorScreen(*engine, message, &error))
+            Fatal("the error screen cannot be shown: " + error + "\n" + message);
     }
 
     eng::Ref<Runner::GameManager> gameManager;
@@ -130,8 +146,8 @@ struct WebApp {
             return;
         }
         const eng::Vector3 at = blob ? blob->transform().position() : eng::Vector3{};
-        gw_publish_game(static_cast<int>(flow->statusGame), static_cast<double>(at.x), static_cast<double>(at.z),
-                        blob ? static_cast<double>(blob->sizePlayer) : 0.0);
+        gw_publish_game(static_cast<int>(flow->statusGame), static_cast<double>(at.x),
+                        static_cast<double>(at.z), blob ? static_cast<double>(blob->sizePlayer) : 0.0);
     }
 
     bool Start() {
@@ -166,7 +182,8 @@ struct WebApp {
         if (auto frameTime = Param("frameTime")) {
             const auto v = Number<double>(*frameTime);
             if (!v || !(*v > 0 && *v <= 0.25)) {
-                Fatal("the address parameter frameTime='" + *frameTime + "' is not a number of seconds above 0, at most 0.25");
+                Fatal("the address parameter frameTime='" + *frameTime +
+                      "' is not a number of seconds above 0, at most 0.25");
                 return false;
             }
             web.fixedFrameTime = static_cast<float>(*v);
@@ -253,7 +270,9 @@ EMSCRIPTEN_KEEPALIVE double gw_debug_saved_number(int key) {
     if (const auto* f = std::get_if<float>(&*v)) return static_cast<double>(*f);
     return __builtin_nan("");
 }
-EMSCRIPTEN_KEEPALIVE void gw_debug_haptic(int kind) { eng::Haptics::Play(static_cast<eng::HapticTypes>(kind)); }
+EMSCRIPTEN_KEEPALIVE void gw_debug_haptic(int kind) {
+    eng::Haptics::Play(static_cast<eng::HapticTypes>(kind));
+}
 }
 
 int main() {

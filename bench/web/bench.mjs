@@ -2,12 +2,13 @@
 // how heavy a frame is for a CPU, not what a phone's GPU reaches):
 //  - the size of every file the page downloads, raw and compressed (gzip -9, brotli): target < 5 MB;
 //  - time to first frame (navigation to the first drawn frame, and to the first level's);
-//  - frames per second during a run of the first level, at a phone's viewport and several pixel ratios.
+//  - frames per second during a run of the game's level (test_level; the build list's first level when
+//    it has none), at a phone's viewport and several pixel ratios.
 // Usage: node bench/web/bench.mjs [BUILD_DIR] [--seconds S] [--loads N]   (scripts/web-bench.sh builds first)
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { launch, levelScene, phone, root, serve, waitForFrames, waitForScene } from '../../tests/web/harness.mjs';
+import { buildList, launch, levelScene, phone, root, serve, waitForFrames, waitForScene } from '../../tests/web/harness.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, fallback) => {
@@ -23,6 +24,7 @@ const target = 5 * 1024 * 1024;
 const kb = (n) => (n / 1024).toFixed(1).padStart(9) + ' kB';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+const runLevel = buildList().includes('test_level') ? 'test_level' : levelScene(1);
 const server = await serve(dir);
 const browser = await launch();
 const result = { files: [], firstFrameMs: [], firstLevelFrameMs: [], fps: [] };
@@ -58,11 +60,11 @@ try {
     result.firstLevelFrameMs.push(level.sceneAt);
     await context.close();
   }
-  // Frames per second during a run: the first level, a touch to start it and drags that steer.
+  // Frames per second during a run: a touch starts it and drags steer, in real time.
   for (const [ratio, antialias] of [[1, true], [1, false], [2, true], [3, true]]) {
     const { page, context } = await phone(browser, { dpr: ratio });
-    await page.goto(server.url + '?pixelRatio=' + ratio + (antialias ? '' : '&antialias=0'));
-    await waitForScene(page, levelScene(1));
+    await page.goto(server.url + '?scene=' + runLevel + '&pixelRatio=' + ratio + (antialias ? '' : '&antialias=0'));
+    await waitForScene(page, runLevel);
     const cdp = await context.newCDPSession(page);
     const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', {
       type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: 600, id: 1, radiusX: 1, radiusY: 1, force: 1 }],
@@ -105,7 +107,7 @@ console.log(`  compressed total ${(sum.gzip / 1048576).toFixed(2)} MB (gzip) aga
 console.log(`web bench: time to first frame, ${loads} fresh loads from localhost`);
 console.log(`  first frame      median ${median(result.firstFrameMs).toFixed(0)} ms  (${result.firstFrameMs.map((x) => x.toFixed(0)).join(', ')})`);
 console.log(`  first level seen median ${median(result.firstLevelFrameMs).toFixed(0)} ms  (${result.firstLevelFrameMs.map((x) => x.toFixed(0)).join(', ')})`);
-console.log(`web bench: frames per second in the first level (${levelScene(1)}), ${seconds} s each, 390x844 CSS px, software WebGL`);
+console.log(`web bench: frames per second during a run of ${runLevel}, ${seconds} s each, 390x844 CSS px, software WebGL`);
 for (const f of result.fps)
   console.log(`  pixel ratio ${f.pixelRatio} (${f.pixels.padEnd(9)}${f.antialias ? ', multisampled' : ', no multisampling'}) ${f.fps.toFixed(1).padStart(6)} fps, game time ${f.gameSecondsPerSecond.toFixed(2)} s per s`);
 writeFileSync(path.join(dir, '..', 'bench.json'), JSON.stringify({ ...result, total: sum }, null, 2));

@@ -20,13 +20,16 @@ namespace eng {
 namespace {
 
 // The canvas's top-left corner in the viewport, for mouse events that arrive at the window.
+// clang-format off
 EM_JS(void, gw_canvas_origin, (const char* selector, double* out), {
     const c = document.querySelector(UTF8ToString(selector));
     const r = c ? c.getBoundingClientRect() : { left: 0, top: 0 };
     HEAPF64[out >> 3] = r.left;
     HEAPF64[(out >> 3) + 1] = r.top;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_publish_frame, (double frame, double time, int pw, int ph, double cw, double ch, int paused), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     if (!p.firstFrameAt) {
@@ -41,23 +44,28 @@ EM_JS(void, gw_publish_frame, (double frame, double time, int pw, int ph, double
     p.cssHeight = ch;
     p.paused = !!paused;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_publish_input, (double start, double move, double end, double down, double up), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     p.input = { touchStart: start, touchMove: move, touchEnd: end, mouseDown: down, mouseUp: up };
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_publish_text, (const char* key, const char* value), {
     const p = Module.gwProbe || (Module.gwProbe = {});
     p[UTF8ToString(key)] = UTF8ToString(value);
 });
+// clang-format on
 
 WebDriver* Self(void* userData) { return static_cast<WebDriver*>(userData); }
 
 EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* userData) {
     WebDriver& d = *Self(userData);
     using K = WebInputSource::TouchKind;
-    const K kind = type == EMSCRIPTEN_EVENT_TOUCHSTART ? K::Start
+    const K kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? K::Start
                    : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? K::Move
                    : type == EMSCRIPTEN_EVENT_TOUCHEND  ? K::End
                                                         : K::Cancel;
@@ -67,8 +75,8 @@ EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void* userData) {
         if (!t.isChanged) continue;
         auto& n = d.eventCounts();
         (kind == K::Start ? n.touchStart : kind == K::Move ? n.touchMove : n.touchEnd) += 1;
-        d.inputSource().Touch(kind, t.identifier, static_cast<double>(t.targetX), static_cast<double>(t.targetY),
-                              d.engine().input());
+        d.inputSource().Touch(kind, t.identifier, static_cast<double>(t.targetX),
+                              static_cast<double>(t.targetY), d.engine().input());
     }
     return EM_TRUE; // no scrolling, zooming or emulated mouse events from the game's touches
 }
@@ -188,7 +196,8 @@ void WebDriver::UpdateSize() {
     double cw = 1, ch = 1;
     emscripten_get_element_css_size(options_.canvas.c_str(), &cw, &ch);
     // Below 1 is allowed: a slow device may draw at half resolution and let the page scale it up.
-    const double ratio = std::max(0.25, std::min(emscripten_get_device_pixel_ratio(), options_.maxPixelRatio));
+    const double ratio =
+        std::max(0.25, std::min(emscripten_get_device_pixel_ratio(), options_.maxPixelRatio));
     const int pw = std::max(1, static_cast<int>(std::lround(cw * ratio)));
     const int ph = std::max(1, static_cast<int>(std::lround(ch * ratio)));
     if (pw != pixelW_ || ph != pixelH_) emscripten_set_canvas_element_size(options_.canvas.c_str(), pw, ph);
@@ -241,9 +250,10 @@ void WebDriver::Frame() {
 
 void WebDriver::Publish() {
     const auto& t = engine_.world().time();
-    gw_publish_frame(static_cast<double>(t.frameCount), static_cast<double>(t.time), pixelW_, pixelH_, cssW_, cssH_,
-                     paused() ? 1 : 0);
-    gw_publish_input(counts_.touchStart, counts_.touchMove, counts_.touchEnd, counts_.mouseDown, counts_.mouseUp);
+    gw_publish_frame(static_cast<double>(t.frameCount), static_cast<double>(t.time), pixelW_, pixelH_, cssW_,
+                     cssH_, paused() ? 1 : 0);
+    gw_publish_input(counts_.touchStart, counts_.touchMove, counts_.touchEnd, counts_.mouseDown,
+                     counts_.mouseUp);
 }
 
 void WebDriver::OnVisibility(bool hidden) {

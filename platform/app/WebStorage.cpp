@@ -9,6 +9,7 @@ IdbfsFlusher* g_flusher = nullptr;
 
 // FS.syncfs(false) copies every file of the mount that changed since the last copy to IndexedDB and
 // deletes there what was deleted here.
+// clang-format off
 EM_JS(void, gw_idbfs_flush, (), {
     FS.syncfs(false, function(err) {
         let text = 0;
@@ -22,7 +23,9 @@ EM_JS(void, gw_idbfs_flush, (), {
         if (text) _free(text);
     });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, gw_publish_storage, (double requested, double durable, int flushing, double failures, const char* error), {
     const s = Module.gwStorage || (Module.gwStorage = {});
     s.requested = requested;
@@ -32,11 +35,13 @@ EM_JS(void, gw_publish_storage, (double requested, double durable, int flushing,
     s.lastError = error ? UTF8ToString(error) : "";
     window.dispatchEvent(new CustomEvent("gw-storage", { detail: Object.assign({}, s) }));
 });
+// clang-format on
 
 void Publish() {
-    gw_publish_storage(static_cast<double>(PersistentStorage::lastRequested()),
-                       static_cast<double>(PersistentStorage::lastDurable()), PersistentStorage::flushing() ? 1 : 0,
-                       static_cast<double>(PersistentStorage::failures()), PersistentStorage::lastError().c_str());
+    gw_publish_storage(
+        static_cast<double>(PersistentStorage::lastRequested()),
+        static_cast<double>(PersistentStorage::lastDurable()), PersistentStorage::flushing() ? 1 : 0,
+        static_cast<double>(PersistentStorage::failures()), PersistentStorage::lastError().c_str());
 }
 
 } // namespace
@@ -70,6 +75,10 @@ EMSCRIPTEN_KEEPALIVE void gw_idbfs_flushed(const char* error) {
     if (eng::g_flusher) eng::g_flusher->Finished(error);
 }
 // For the page and its tests: every write requested so far is in IndexedDB when these are equal.
-EMSCRIPTEN_KEEPALIVE double gw_storage_requested() { return static_cast<double>(eng::PersistentStorage::lastRequested()); }
-EMSCRIPTEN_KEEPALIVE double gw_storage_durable() { return static_cast<double>(eng::PersistentStorage::lastDurable()); }
+EMSCRIPTEN_KEEPALIVE double gw_storage_requested() {
+    return static_cast<double>(eng::PersistentStorage::lastRequested());
+}
+EMSCRIPTEN_KEEPALIVE double gw_storage_durable() {
+    return static_cast<double>(eng::PersistentStorage::lastDurable());
+}
 }

@@ -66,7 +66,8 @@ void WebInputSource::MouseMove(double cssX, double cssY, Input& input) {
 }
 
 void WebInputSource::CancelAll(Input& input) {
-    for (const auto& [identifier, finger] : fingers_) input.TouchEvent(finger.id, TouchPhase::Canceled, finger.last);
+    for (const auto& [identifier, finger] : fingers_)
+        input.TouchEvent(finger.id, TouchPhase::Canceled, finger.last);
     fingers_.clear();
     for (int b = 0; b < Input::kMouseButtons; ++b) {
         if (!held_[b]) continue;

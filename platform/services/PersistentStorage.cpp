@@ -45,8 +45,10 @@ void Finished(PersistentStorage::Ticket covers, const std::string& error) {
         s.durable = std::max(s.durable, covers);
     } else {
         ++s.failures;
+        // A storage that keeps failing the same way (no IndexedDB in a private window) says so once.
+        if (error != s.lastError)
+            Log::Error("persistent data: the flush to durable storage failed: " + error);
         s.lastError = error;
-        Log::Error("persistent data: the flush to durable storage failed: " + error);
     }
     // A request made during this flush may have written after its copy began. After a failure only
     // such a request is retried at once, so a storage that keeps failing is not hammered.

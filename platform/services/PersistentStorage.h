@@ -41,7 +41,7 @@ public:
     static Ticket lastDurable();
     // A flush is running (a request waiting for it to end is served right after).
     static bool flushing();
-    // Failed flushes so far, and the reason of the last one.
+    // Failed flushes so far, and the reason of the last one (logged as an error when it changes).
     static uint64_t failures();
     static const std::string& lastError();
 

@@ -49,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PositionCase{"ratio3_middle", 390, 844, 1170, 2532, 195, 422, {585, 1266}},
                       PositionCase{"ratio3_tap", 390, 844, 1170, 2532, 100, 150, {300, 2082}},
                       // A capped pixel ratio and an odd layout size: each axis scales on its own.
-                      PositionCase{"ratio2_5_fractional", 360.5, 780.25, 901, 1951, 36.05, 78.025, {90.1, 1755.9}}),
+                      PositionCase{
+                          "ratio2_5_fractional", 360.5, 780.25, 901, 1951, 36.05, 78.025, {90.1, 1755.9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WebInput, FingersGetSmallIdsInTheOrderTheyWentDownAndTheFirstDrivesPointerZero) {

@@ -1,5 +1,5 @@
-#include "platform/services/Log.h"
 #include "platform/services/PersistentStorage.h"
+#include "platform/services/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +113,12 @@ TEST_F(PersistentStorageTest, AFailedFlushLeavesItsRequestsWaitingUntilALaterFlu
     EXPECT_EQ(PersistentStorage::lastError(), "QuotaExceededError");
     EXPECT_TRUE(log.Contains("QuotaExceededError"));
     EXPECT_EQ(flusher.started, 1) << "a failing storage is not retried on its own";
+
+    // The same failure again is not logged again.
+    PersistentStorage::RequestFlush();
+    flusher.End("QuotaExceededError");
+    EXPECT_EQ(PersistentStorage::failures(), 2u);
+    EXPECT_EQ(log.lines().size(), 1u);
 
     const auto later = PersistentStorage::RequestFlush();
     flusher.End();
