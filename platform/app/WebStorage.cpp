@@ -7,10 +7,23 @@ namespace {
 
 IdbfsFlusher* g_flusher = nullptr;
 
-// FS.syncfs(false) copies every file of the mount that changed since the last copy to IndexedDB and
-// deletes there what was deleted here.
+// FS.syncfs(false) copies to IndexedDB every file of the mount whose time differs from its copy's, and
+// deletes there what was deleted here. A file's time has the clock's resolution (a millisecond, 100 ms
+// or more where privacy settings coarsen timers), so a file written twice within one tick would keep
+// its first copy: each file is first given a time no copy has yet, and every flush copies the whole
+// folder (a few small files).
 // clang-format off
-EM_JS(void, gw_idbfs_flush, (), {
+EM_JS(void, gw_idbfs_flush, (const char* folder), {
+    const stamp = Math.max(Date.now(), (Module.gwStorageStamp || 0) + 1);
+    Module.gwStorageStamp = stamp;
+    (function touch(dir) {
+        for (const name of FS.readdir(dir)) {
+            if (name === "." || name === "..") continue;
+            const path = dir + "/" + name;
+            if (FS.isDir(FS.stat(path).mode)) touch(path);
+            else FS.utime(path, stamp, stamp);
+        }
+    })(UTF8ToString(folder));
     FS.syncfs(false, function(err) {
         let text = 0;
         if (err) {
@@ -55,7 +68,7 @@ IdbfsFlusher::~IdbfsFlusher() {
 
 void IdbfsFlusher::StartFlush(std::function<void(const std::string& error)> done) {
     done_ = std::move(done);
-    gw_idbfs_flush();
+    gw_idbfs_flush(kWebPersistentDataPath);
     // The page sees a flush running from its start: a request made meanwhile ends in a later flush,
     // so "not flushing and durable" never shows while a request waits.
     Publish();

@@ -176,6 +176,30 @@ check('a save written through the store is in IndexedDB as the three files and s
   }
 });
 
+// IndexedDB keeps a file's copy until the file's time differs from the copy's. Times come from a clock
+// that may tick coarsely (privacy modes round it to 100 ms or more): saves within one tick of it
+// must still all reach IndexedDB. Here the clock stands still.
+check('saves made within one tick of a coarse clock all reach IndexedDB', async (b, url) => {
+  const { page, log, context } = await phone(b);
+  try {
+    await page.goto(url + '?pixelRatio=0.5&antialias=0');
+    await waitForFrames(page, 3);
+    await page.evaluate(async () => {
+      const frozen = Date.now();
+      Date.now = () => frozen;
+      await Module.gwDebug.save('countCoin', 111);
+      await Module.gwDebug.save('countCoin', 222);
+      await Module.gwDebug.save('countCoin', 333);
+    });
+    await page.reload();
+    await waitForFrames(page, 1);
+    assert.equal(await page.evaluate(() => Module.gwDebug.saved('countCoin')), 333, 'the last of the saves was kept');
+    assertCleanConsole(log);
+  } finally {
+    await context.close();
+  }
+});
+
 check('the game pauses while the tab is hidden and resumes without a jump in game time', async (b, url) => {
   const { page, log, context } = await phone(b);
   try {

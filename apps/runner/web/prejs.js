@@ -10,6 +10,18 @@ Module['preRun'].push(function () {
   FS.syncfs(true, function (err) {
     // Without IndexedDB (some private modes) the game runs, and nothing it saves outlives the page.
     if (err) console.error('persistent data: IndexedDB cannot be read, saves will not last: ' + (err.message || err));
+    // Flushes stamp files with times above every copy's (platform/app/WebStorage.cpp), even when this
+    // session's clock stands behind an earlier one's.
+    var newest = 0;
+    (function scan(d) {
+      FS.readdir(d).forEach(function (name) {
+        if (name === '.' || name === '..') return;
+        var st = FS.stat(d + '/' + name);
+        if (FS.isDir(st.mode)) scan(d + '/' + name);
+        else newest = Math.max(newest, st.mtime.getTime());
+      });
+    })(dir);
+    Module.gwStorageStamp = newest;
     Module.gwStorage = { requested: 0, durable: 0, flushing: false, failures: 0, lastError: '', readable: !err };
     removeRunDependency('gw-persistent');
   });
