@@ -109,5 +109,5 @@ console.log(`  first frame      median ${median(result.firstFrameMs).toFixed(0)}
 console.log(`  first level seen median ${median(result.firstLevelFrameMs).toFixed(0)} ms  (${result.firstLevelFrameMs.map((x) => x.toFixed(0)).join(', ')})`);
 console.log(`web bench: frames per second during a run of ${runLevel}, ${seconds} s each, 390x844 CSS px, software WebGL`);
 for (const f of result.fps)
-  console.log(`  pixel ratio ${f.pixelRatio} (${f.pixels.padEnd(9)}${f.antialias ? ', multisampled' : ', no multisampling'}) ${f.fps.toFixed(1).padStart(6)} fps, game time ${f.gameSecondsPerSecond.toFixed(2)} s per s`);
+  console.log(`  pixel ratio ${f.pixelRatio} ${('(' + f.pixels + (f.antialias ? ', multisampled)' : ', no multisampling)')).padEnd(32)} ${f.fps.toFixed(1).padStart(6)} fps, game time ${f.gameSecondsPerSecond.toFixed(2)} s per s`);
 writeFileSync(path.join(dir, '..', 'bench.json'), JSON.stringify({ ...result, total: sum }, null, 2));
