@@ -5,6 +5,9 @@ target_compile_options(gw_options INTERFACE -Wall -Wextra -Wpedantic)
 # GCC 12 at -O2 and above reports -Wrestrict on plain std::string concatenation (a known false
 # positive in its string inlining); nothing in our code can trigger the real fault it guards.
 target_compile_options(gw_options INTERFACE $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
+# Every library is built position-independent; without this GCC treats each exported function as
+# replaceable at load time and inlines none of them, even inside its own library.
+target_compile_options(gw_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
 if(GW_WERROR)
   target_compile_options(gw_options INTERFACE -Werror)
 endif()

@@ -9,7 +9,10 @@ packages=(
   libstb-dev fonts-dejavu-core libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   mono-devel xvfb xauth xdotool libgl1-mesa-dri libegl-mesa0
+  # the browser build and its test (scripts/setup-web.sh does the rest)
   emscripten chromium dpkg-dev
+  # peers that bench/peers measures against; nothing else uses them
+  libtweeny-dev libsigc++-3.0-dev libboost-dev
 )
 
 missing=()

@@ -8,6 +8,8 @@ scripts/setup.sh
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi
 jobs=$(nproc)
+# Compiler-cache hits across clones of the repository in other folders.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
 status=0
 # Layering first: an include or link that runs upward is named before anything is built.

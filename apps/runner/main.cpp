@@ -1,4 +1,5 @@
 // runner: the game's main program. Headless runs are reproducible: fixed frame time, seeded random.
+#include "apps/common/AppRun.h"
 #include "apps/runner/Demo.h"
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"

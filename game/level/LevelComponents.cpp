@@ -7,6 +7,11 @@
 #include "game/level/PosY.h"
 #include "game/level/SubjectKinds.h"
 #include "game/level/SubjectManager.h"
+#include "game/level/SubjectPeople.h"
+#include "game/level/SubjectPeople_RagBoll.h"
+#include "game/level/SubjectPeople_anim.h"
+#include "game/level/SubjectPeople_model.h"
+#include "game/level/SubjectPeople_view.h"
 #include "game/level/SubjectWhite.h"
 #include "game/level/ZoneBasic.h"
 
@@ -37,6 +42,11 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Register<Break_objLamp>("Break_objLamp");
     r.Register<Break_car_1>("Break_car_1");
     r.Register<ChalkManager>("ChalkManager");
+    r.Register<SubjectPeople>("SubjectPeople");
+    r.Register<SubjectPeople_anim>("SubjectPeople_anim");
+    r.Register<SubjectPeople_RagBoll>("SubjectPeople_RagBoll");
+    r.Register<SubjectPeople_view>("SubjectPeople_view");
+    r.Register<SubjectPeople_model>("SubjectPeople_model");
 }
 
 } // namespace Runner

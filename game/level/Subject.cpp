@@ -9,17 +9,6 @@
 
 namespace Runner {
 
-namespace {
-// The renderer's own material, found again each step, so a colour tween stops by itself once the
-// subject is gone.
-struct OwnMaterialOf {
-    eng::Ref<eng::Renderer> renderer;
-    eng::Material* get() const {
-        eng::Renderer* r = renderer.get();
-        return r ? r->material() : nullptr;
-    }
-};
-} // namespace
 
 void Subject::Fields(eng::FieldVisitor& f) {
     f("plusSize", plusSize);
@@ -79,10 +68,25 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
     if (player && player->isNotWhite_SET) return;
     eng::Renderer* r = _renderer.get();
     if (!r) return;
-    if (sec != 0)
-        eng::DOColor(OwnMaterialOf{_renderer}, c, kSpecColor, sec);
-    else
-        r->material()->SetColor(kSpecColor, c);
+    eng::Material* own = r->material();
+    if (sec == 0) {
+        own->SetColor(kSpecColor, c);
+        return;
+    }
+    // The renderer is found again each step, so the tween ends by itself once the subject is gone.
+    // Capturing only the handle keeps the callbacks in place: recolouring allocates nothing.
+    const eng::Ref<eng::Renderer> ref = _renderer;
+    eng::Tweens::To<eng::Color>(
+        [ref]() -> eng::Color {
+            eng::Renderer* p = ref.get();
+            return p ? p->material()->GetColor(kSpecColor) : eng::Color{};
+        },
+        [ref](const eng::Color& v) {
+            if (eng::Renderer* p = ref.get()) p->material()->SetColor(kSpecColor, v);
+        },
+        c, sec)
+        .SetTarget(own)
+        .SetLink([ref] { return ref.get() != nullptr; });
 }
 
 void Subject::Color_OFF(float sec, bool isLeft) {

@@ -32,6 +32,7 @@ std::filesystem::path DefaultDataDir() {
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), assets_(options_.assetsDir), previous_(g_engine) {
     g_engine = this;
+    assets_.SetBuildListFile(options_.buildList);
     IEngineHost::SetCurrent(this);
     TweenManager::SetCurrent(&tweens_);
     Input::SetCurrent(&input_);

@@ -32,6 +32,8 @@ struct EngineOptions {
     int screenHeight = 1920;
     // Builds assets/project.json (if present) into the project context at start.
     bool loadProjectContext = true;
+    // The build list, relative to the assets folder.
+    std::string buildList = "build.json";
 };
 
 // A scene load spread over frames.

@@ -95,16 +95,22 @@ Prefab Assets::LoadTemplate(std::string_view name) {
 const std::vector<std::string>& Assets::buildList() {
     if (!buildLoaded_) {
         buildLoaded_ = true;
-        auto doc = ReadJson("build.json");
+        auto doc = ReadJson(buildFile_);
         if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
-            throw SceneFileError("build.json: expected {\"scenes\": [names...]}");
+            throw SceneFileError(buildFile_ + ": expected {\"scenes\": [names...]}");
         for (const auto& s : doc["scenes"]) {
             if (!s.is_string() || !IsSafeAssetName(s.get<std::string>()))
-                throw SceneFileError("build.json: scene names are plain names inside scenes/");
+                throw SceneFileError(buildFile_ + ": scene names are plain names inside scenes/");
             build_.push_back(s.get<std::string>());
         }
     }
     return build_;
+}
+
+void Assets::SetBuildListFile(std::string relative) {
+    buildFile_ = std::move(relative);
+    build_.clear();
+    buildLoaded_ = false;
 }
 
 int Assets::BuildIndexOf(std::string_view sceneName) {

@@ -38,8 +38,10 @@ public:
     // "player/blob" -> templates/player/blob.json, parsed once.
     Prefab LoadTemplate(std::string_view name);
 
-    // The scenes of the build, index 0 first, from build.json.
+    // The scenes of the build, index 0 first, from the build-list file (build.json unless set).
     const std::vector<std::string>& buildList();
+    // Another build-list file inside the folder (a program with scenes of its own); read on next use.
+    void SetBuildListFile(std::string relative);
     int BuildIndexOf(std::string_view sceneName);
     static std::string SceneFile(std::string_view sceneName) { return "scenes/" + std::string(sceneName) + ".json"; }
 
@@ -47,6 +49,7 @@ private:
     std::filesystem::path root_;
     std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> templates_;
     std::vector<std::string> build_;
+    std::string buildFile_ = "build.json";
     bool buildLoaded_ = false;
 };
 

@@ -5,6 +5,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/GameObject.h"
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -30,12 +32,15 @@ bool ScaleOk(const Vector3& s, const char*& reason) {
         reason = "a non-finite scale";
         return false;
     }
-    if (s.x <= 0 || s.y <= 0 || s.z <= 0) {
-        reason = "a zero or negative scale";
+    // A negative component mirrors the shape; only a flattened one is degenerate.
+    if (s.x == 0 || s.y == 0 || s.z == 0) {
+        reason = "a zero scale";
         return false;
     }
     return true;
 }
+
+Vector3 Abs(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 class PointsSource final : public IConvexMeshSource {
 public:
@@ -73,6 +78,35 @@ bool HasVolume(std::span<const Vector3> pts, const Vector3& scale) {
 
 } // namespace
 
+Quaternion MirrorTurn(const Transform& t) {
+    bool mirrored = false;
+    for (const Transform* p = t.parent(); p && !mirrored; p = p->parent()) {
+        const Vector3 s = p->localScale();
+        mirrored = s.x < 0 || s.y < 0 || s.z < 0;
+    }
+    if (!mirrored) return Quaternion::identity();
+    // The shape's axes are the matrix columns, each turned back along its own negative scale, so
+    // that the shape's scaled points (signs included) land where the transform puts them.
+    const glm::mat4& m = t.localToWorldMatrix().m;
+    const Vector3 s = t.lossyScale();
+    Vector3 c[3];
+    for (int i = 0; i < 3; ++i) {
+        c[i] = Vector3{m[i][0], m[i][1], m[i][2]};
+        const float len = c[i].magnitude();
+        if (!(len > 0) || !std::isfinite(len) || s[i] == 0) return Quaternion::identity();
+        c[i] = c[i] * ((s[i] < 0 ? -1.0f : 1.0f) / len);
+    }
+    // Shear from non-uniform scale under a rotation is dropped, as the lossy scale drops it.
+    const Vector3 x = c[0];
+    Vector3 y = c[1] - x * Vector3::Dot(c[1], x);
+    if (y.sqrMagnitude() < 1e-12f) return Quaternion::identity();
+    y = y.normalized();
+    const Vector3 z = Vector3::Cross(x, y);
+    glm::mat3 basis(glm::vec3(x.x, x.y, x.z), glm::vec3(y.x, y.y, y.z), glm::vec3(z.x, z.y, z.z));
+    const Quaternion frame = Quaternion::FromGlm(glm::quat_cast(basis)).normalized();
+    return (Quaternion::Inverse(t.rotation()) * frame).normalized();
+}
+
 // Collider ---------------------------------------------------------------------------------------
 
 Collider::~Collider() {
@@ -102,7 +136,7 @@ Rigidbody* Collider::attachedRigidbody() const {
 Bounds Collider::bounds() const {
     const Transform& t = transform();
     const Vector3 p = t.position();
-    const Quaternion q = t.rotation();
+    const Quaternion q = t.rotation() * MirrorTurn(t);
     Geometry g;
     const char* reason = nullptr;
     if (!Finite(p) || !BuildGeometry(t.lossyScale(), g, reason)) return Bounds(Finite(p) ? p : Vector3{}, {});
@@ -155,7 +189,7 @@ bool BoxCollider::BuildGeometry(const Vector3& s, Geometry& g, const char*& reas
     }
     g.type = ColliderShape::Box;
     g.center = Vector3::Scale(center, s);
-    g.halfExtents = Vector3::Scale(size, s) * 0.5f;
+    g.halfExtents = Vector3::Scale(size, Abs(s)) * 0.5f;
     return true;
 }
 
@@ -175,7 +209,8 @@ bool SphereCollider::BuildGeometry(const Vector3& s, Geometry& g, const char*& r
     }
     g.type = ColliderShape::Sphere;
     g.center = Vector3::Scale(center, s);
-    g.radius = radius * std::max(s.x, std::max(s.y, s.z));
+    const Vector3 a = Abs(s);
+    g.radius = radius * std::max(a.x, std::max(a.y, a.z));
     return true;
 }
 
@@ -202,9 +237,10 @@ bool CapsuleCollider::BuildGeometry(const Vector3& s, Geometry& g, const char*& 
     g.type = ColliderShape::Capsule;
     g.axis = direction;
     g.center = Vector3::Scale(center, s);
-    const float across = direction == 0 ? std::max(s.y, s.z) : (direction == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y));
+    const Vector3 a = Abs(s);
+    const float across = direction == 0 ? std::max(a.y, a.z) : (direction == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y));
     g.radius = radius * across;
-    g.halfHeight = std::max(0.0f, height * s[direction] * 0.5f - g.radius);
+    g.halfHeight = std::max(0.0f, height * a[direction] * 0.5f - g.radius);
     return true;
 }
 

@@ -5,8 +5,12 @@
 //
 // Configuration is plain fields, read by the world at the next step or query: changing isTrigger,
 // a size, the object's scale or its layer takes effect then. A collider whose shape is degenerate
-// (zero or negative scale or size, non-finite pose, a mesh with no volume) is disabled with one
+// (zero scale, zero or negative size, non-finite pose, a mesh with no volume) is disabled with one
 // logged line that names the object.
+//
+// A negative scale, on the object or above it, mirrors the shape: boxes, spheres and capsules are
+// their own mirror images and keep their absolute size; a mesh collider's hull is built from the
+// mirrored points, which is the mirrored hull and still convex.
 #include "platform/math/Bounds.h"
 #include "platform/math/ConvexSource.h"
 #include "platform/physics/PhysicsTypes.h"
@@ -45,7 +49,8 @@ public:
 
     // Used by the world: the shape's points in the collider's local space (unscaled transform
     // space, centre applied), or false when the shape cannot be built. Scale is the object's
-    // lossy scale.
+    // lossy scale, signs included; under a mirrored parent the unscaled frame is the transform's
+    // rotation turned by MirrorTurn (PhysicsInternal.h).
     struct Geometry {
         ColliderShape type = ColliderShape::Box;
         Vector3 center;           // scaled, in the object's rotated frame

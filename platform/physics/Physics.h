@@ -7,6 +7,7 @@
 // non-finite argument finds nothing.
 #include "platform/math/Quaternion.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -95,7 +96,8 @@ public:
     static void SyncTransforms();
 };
 
-// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider and MeshCollider.
+// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider, ConeTwistJoint
+// and HingeJoint.
 void RegisterPhysicsComponents(ComponentRegistry& registry);
 
 } // namespace eng

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the physics module only: the Bullet side of the world and the conversions.
+#include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -23,6 +24,12 @@ inline btTransform Pose(const Vector3& p, const Quaternion& q) { return btTransf
 
 struct Entry;
 struct BodySlot;
+struct JointSlot;
+
+// The turn from a transform's rotation to the frame its collider shapes are built in. Identity
+// unless a parent has a negative scale: the matrix of a mirrored parent turns the axes of what lies
+// below it in a way the composed rotation does not show.
+Quaternion MirrorTurn(const Transform& t);
 
 // A collider as the world holds it.
 struct ColliderSlot {
@@ -43,7 +50,8 @@ struct ColliderSlot {
     bool shapeDirty = true;
     uint64_t builtKey = 0;
     Vector3 builtScale;
-    btTransform shapeLocal; // shape frame in the collider object's unscaled frame (the centre)
+    Quaternion turn;        // MirrorTurn when built
+    btTransform shapeLocal; // shape frame in the collider object's unscaled frame (turn, then centre)
     btTransform childFrame; // shape frame relative to its body's unscaled pose
     double volume = 0;
 
@@ -93,6 +101,7 @@ struct Entry {
     int layer = 0;          // for the layer matrix
     uint32_t layerBits = 0; // layers of its colliders, for query masks
     uint64_t serial = 0;
+    std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -105,6 +114,25 @@ struct Entry {
         }
         return colliders[0];
     }
+};
+
+// A joint as the world holds it.
+struct JointSlot {
+    Joint* joint = nullptr;
+    size_t index = 0; // in PhysicsWorldImpl::joints
+
+    // Bodies, resolved again whenever the world's bodies or the connected reference change.
+    uint64_t resolvedVersion = UINT64_MAX;
+    ObjectId resolvedRef;
+    BodySlot* a = nullptr;
+    BodySlot* b = nullptr;
+    bool wantsB = false;
+
+    std::unique_ptr<btTypedConstraint> constraint;
+    Entry* ea = nullptr; // entries the constraint is built on
+    Entry* eb = nullptr;
+    uint64_t builtLimits = 0;
+    bool builtCollision = false;
 };
 
 inline Entry* EntryOf(const btCollisionObject* o) { return o ? static_cast<Entry*>(o->getUserPointer()) : nullptr; }
@@ -135,12 +163,15 @@ struct PhysicsWorldImpl {
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<std::unique_ptr<Entry>> entries; // static entries and body parts
+    std::vector<std::unique_ptr<JointSlot>> joints;
+    uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;
     uint64_t matrixVersion = 0;
     Vector3 gravity;
     float lastDt = 0.02f;
     bool aabbsFresh = true; // broadphase bounds match the bodies (false after a step moved them)
     bool ownersDirty = false;
+    bool anyMovedStatic = false; // set once a static collider has moved; never cleared
 
     // Contacts of the last step, sorted by key.
     struct Touch {
@@ -161,6 +192,8 @@ struct PhysicsWorldImpl {
     void Remove(Collider& c);
     BodySlot* Add(Rigidbody& b);
     void Remove(Rigidbody& b);
+    JointSlot* Add(Joint& j);
+    void Remove(Joint& j);
 
     // Internals of Sync.
     void ResolveOwner(ColliderSlot& s);
@@ -180,9 +213,15 @@ struct PhysicsWorldImpl {
     void PlaceEntry(Entry& e, const btTransform& frame, bool teleport);
     btTransform OwnerPose(const Entry& e) const;
     btTransform BodyPoseFromBullet(const BodySlot& b) const;
+    void SyncJoints();
+    void ResolveJoint(JointSlot& j);
+    void CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b);
+    void BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b);
+    void DropJoint(JointSlot& j);
 
     // Internals of Step.
     void SweepMovers(float dt);
+    void SweepMover(Entry& e, float dt);
     void SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers);
     void WriteBack();
     void CollectContacts();
@@ -196,6 +235,7 @@ struct PhysicsWorldImpl {
         PairKey key;
         Vector3 point, normal; // normal seen from the key's first collider
         float separation = 0, impulse = 0;
+        uint32_t order = 0; // of collection, to keep a pair's points in Bullet's order
     };
     struct Event {
         Touch touch;
@@ -206,7 +246,7 @@ struct PhysicsWorldImpl {
 
     std::vector<BodySlot*> writeOrder;
     std::vector<ContactRecord> points;
-    std::vector<Event> events;
+    std::vector<Event> events, entering;
     std::vector<std::pair<Component*, ObjectId>> receivers;
     Collision scratchCollision;
 

@@ -128,6 +128,8 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsWorldImpl>(*this)) 
             if (rb->isActiveAndEnabled() && rb->awoken()) Register(*rb);
         for (Collider* c : w->FindObjectsOfType<Collider>())
             if (c->isActiveAndEnabled() && c->awoken()) Register(*c);
+        for (Joint* j : w->FindObjectsOfType<Joint>())
+            if (j->isActiveAndEnabled() && j->awoken()) Register(*j);
     }
 }
 
@@ -160,6 +162,9 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     s.colliders = static_cast<int>(impl_->colliders.size());
     s.bodies = static_cast<int>(impl_->bodies.size());
     s.awakeBodies = 0;
+    s.joints = static_cast<int>(impl_->joints.size());
+    s.connectedJoints = 0;
+    for (const auto& j : impl_->joints) s.connectedJoints += j->constraint ? 1 : 0;
     for (const auto& b : impl_->bodies)
         if (!b->kinematic && b->solid && b->solid->inWorld && b->solid->object->isActive()) ++s.awakeBodies;
     return s;
@@ -180,6 +185,14 @@ void PhysicsWorld::Register(Rigidbody& b) {
 }
 void PhysicsWorld::Unregister(Rigidbody& b) {
     if (b.world_ == this) impl_->Remove(b);
+}
+void PhysicsWorld::Register(Joint& j) {
+    if (j.world_ == this) return;
+    if (j.world_) j.world_->Unregister(j);
+    impl_->Add(j);
+}
+void PhysicsWorld::Unregister(Joint& j) {
+    if (j.world_ == this) impl_->Remove(j);
 }
 
 // Impl: membership -------------------------------------------------------------------------------
@@ -208,6 +221,11 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
+    for (auto& j : joints) {
+        DropJoint(*j);
+        j->joint->world_ = nullptr;
+        j->joint->slot_ = nullptr;
+    }
     for (auto& e : entries) RemoveFromWorld(*e);
     for (auto& s : colliders) {
         s->collider->world_ = nullptr;
@@ -260,6 +278,7 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     b->index = bodies.size();
     rb.world_ = &owner;
     rb.slot_ = b.get();
+    ++bodiesVersion;
     BodySlot* raw = b.get();
     bodies.push_back(std::move(b));
     raw->solid = NewEntry(raw, false);
@@ -285,6 +304,7 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
     }
     b->solid = b->trigger = nullptr;
     ownersDirty = true;
+    ++bodiesVersion;
     rb.world_ = nullptr;
     rb.slot_ = nullptr;
     const size_t i = b->index;
@@ -311,6 +331,8 @@ void PhysicsWorldImpl::DeleteEntry(Entry* e) {
 }
 
 void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
+    // Constraints hold the rigid body: they leave first.
+    while (!e.joints.empty()) DropJoint(*e.joints.back());
     if (e.inWorld) world->removeCollisionObject(e.object.get());
     e.inWorld = false;
     e.object.reset();
@@ -427,7 +449,8 @@ bool PhysicsWorldImpl::BuildShape(ColliderSlot& s, const char*& reason) {
     btQuaternion axis = btQuaternion::getIdentity();
     if (g.type == ColliderShape::Capsule && g.axis == 0) axis = btQuaternion(btVector3(0, 0, 1), SIMD_HALF_PI);
     if (g.type == ColliderShape::Capsule && g.axis == 2) axis = btQuaternion(btVector3(1, 0, 0), SIMD_HALF_PI);
-    s.shapeLocal = btTransform(axis, ToBt(g.center));
+    s.turn = MirrorTurn(*s.t);
+    s.shapeLocal = btTransform(ToBt(s.turn)) * btTransform(axis, ToBt(g.center));
     s.builtScale = scale;
     return true;
 }
@@ -443,6 +466,8 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
             return;
         }
         if (!(t.lossyScale() == s.builtScale) || !s.shape) s.shapeDirty = true;
+        // Under a mirror, turning what lies below it turns the shape frame differently.
+        if (!s.shapeDirty && std::fabs(Quaternion::Dot(MirrorTurn(t), s.turn)) < 1 - 1e-6f) s.shapeDirty = true;
     }
     const uint64_t key = c.shapeKey();
     if (key != s.builtKey) s.shapeDirty = true;
@@ -488,6 +513,7 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         if (!e->movedStatic) {
             // A static collider that moves must meet sleeping bodies too.
             e->movedStatic = true;
+            anyMovedStatic = true;
             e->object->setActivationState(DISABLE_DEACTIVATION);
         }
         return;
@@ -818,6 +844,7 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i]->dirty) Rebuild(*entries[i]);
     for (auto& b : bodies) UpdateBodyPose(*b, forStep, dt);
+    if (!joints.empty()) SyncJoints();
     for (auto& b : bodies)
         if (b->trigger && b->trigger->inWorld)
             PlaceEntry(*b->trigger, BodyPoseFromBullet(*b) * b->trigger->objectLocal, true);
@@ -930,35 +957,44 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
 } // namespace
 
 void PhysicsWorldImpl::SweepMovers(float dt) {
-    for (auto& ep : entries) {
-        Entry& e = *ep;
-        if (!e.inWorld || e.colliders.empty()) continue;
-        // Static colliders that never moved keep the frame they were built at; sleeping bodies go
-        // nowhere and start a new path when they wake.
-        if (!e.body && !e.movedStatic) continue;
-        if (!e.object->isActive()) {
-            e.hasPrev = false;
-            continue;
-        }
-        const btTransform now = e.object->getWorldTransform();
-        const btTransform nowOwner = now * e.objectLocal.inverse();
-        if (e.hasPrev) {
-            const btTransform from = e.prevOwner * e.objectLocal;
-            const float moved = (now.getOrigin() - from.getOrigin()).length();
-            if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
-                bool sweep = e.triggerPart;
-                if (!sweep) {
-                    btVector3 mn, mx;
-                    e.object->getCollisionShape()->getAabb(now, mn, mx);
-                    const btVector3 size = mx - mn;
-                    sweep = moved > 0.5f * std::min(size.x(), std::min(size.y(), size.z()));
-                }
-                if (sweep) SweepEntry(e, from, now, !e.triggerPart);
-            }
-        }
-        e.prevOwner = nowOwner;
-        e.hasPrev = true;
+    // Touches found along paths are sorted afterwards, so the order of the walk does not matter:
+    // while no static collider has ever moved, only the bodies' parts can have a path.
+    if (anyMovedStatic) {
+        for (auto& e : entries) SweepMover(*e, dt);
+        return;
     }
+    for (auto& b : bodies)
+        for (Entry* e : {b->solid, b->trigger})
+            if (e) SweepMover(*e, dt);
+}
+
+void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
+    if (!e.inWorld || e.colliders.empty()) return;
+    // Static colliders that never moved keep the frame they were built at; sleeping bodies go
+    // nowhere and start a new path when they wake.
+    if (!e.body && !e.movedStatic) return;
+    if (!e.object->isActive()) {
+        e.hasPrev = false;
+        return;
+    }
+    const btTransform now = e.object->getWorldTransform();
+    const btTransform nowOwner = now * e.objectLocal.inverse();
+    if (e.hasPrev) {
+        const btTransform from = e.prevOwner * e.objectLocal;
+        const float moved = (now.getOrigin() - from.getOrigin()).length();
+        if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
+            bool sweep = e.triggerPart;
+            if (!sweep) {
+                btVector3 mn, mx;
+                e.object->getCollisionShape()->getAabb(now, mn, mx);
+                const btVector3 size = mx - mn;
+                sweep = moved > 0.5f * std::min(size.x(), std::min(size.y(), size.z()));
+            }
+            if (sweep) SweepEntry(e, from, now, !e.triggerPart);
+        }
+    }
+    e.prevOwner = nowOwner;
+    e.hasPrev = true;
 }
 
 void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers) {
@@ -1045,6 +1081,7 @@ void PhysicsWorldImpl::CollectContacts() {
                 r.normal = FromBt(aIsFirst ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
                 r.separation = p.getDistance();
                 r.impulse = p.getAppliedImpulse();
+                r.order = static_cast<uint32_t>(points.size());
                 points.push_back(r);
             }
         }
@@ -1052,28 +1089,32 @@ void PhysicsWorldImpl::CollectContacts() {
     std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
     current.erase(std::unique(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                   current.end());
-    std::stable_sort(points.begin(), points.end(), [](const ContactRecord& x, const ContactRecord& y) { return x.key < y.key; });
+    // Ties broken by collection order: the result of a stable sort, without its buffer.
+    std::sort(points.begin(), points.end(), [](const ContactRecord& x, const ContactRecord& y) {
+        return x.key < y.key || (x.key == y.key && x.order < y.order);
+    });
     stats.touchingPairs = static_cast<int>(current.size());
 }
 
 void PhysicsWorldImpl::Dispatch() {
     // Decide every event before raising any: callbacks may change the world.
+    // Exits first, then enters, each in key order.
     events.clear();
+    entering.clear();
     size_t i = 0, j = 0;
     while (i < touching.size() || j < current.size()) {
         if (j == current.size() || (i < touching.size() && touching[i].key < current[j].key)) {
             events.push_back({touching[i], false, 0, 0});
             ++i;
         } else if (i == touching.size() || current[j].key < touching[i].key) {
-            events.push_back({current[j], true, 0, 0});
+            entering.push_back({current[j], true, 0, 0});
             ++j;
         } else {
             ++i;
             ++j;
         }
     }
-    // Exits first, then enters, each in key order.
-    std::stable_partition(events.begin(), events.end(), [](const Event& e) { return !e.enter; });
+    events.insert(events.end(), entering.begin(), entering.end());
     for (Event& ev : events) {
         if (!ev.enter || ev.touch.key.kind != 1) continue;
         auto lo = std::lower_bound(points.begin(), points.end(), ev.touch.key,

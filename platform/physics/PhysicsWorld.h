@@ -26,6 +26,7 @@
 namespace eng {
 
 class Collider;
+class Joint;
 class Rigidbody;
 struct PhysicsWorldImpl;
 
@@ -53,6 +54,8 @@ public:
         int awakeBodies = 0;    // dynamic bodies not asleep
         int touchingPairs = 0;  // contacts at the last step
         int sweptTriggers = 0;  // trigger sweeps at the last step
+        int joints = 0;         // joints in the world
+        int connectedJoints = 0; // joints whose constraint is in the simulation
     };
     Stats stats() const;
 
@@ -61,12 +64,15 @@ public:
 
 private:
     friend class Collider;
+    friend class Joint;
     friend class Rigidbody;
     friend class Physics;
     void Register(Collider& c);
     void Unregister(Collider& c);
     void Register(Rigidbody& b);
     void Unregister(Rigidbody& b);
+    void Register(Joint& j);
+    void Unregister(Joint& j);
 
     std::unique_ptr<PhysicsWorldImpl> impl_;
     IEngineHost* host_ = nullptr;

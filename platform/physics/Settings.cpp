@@ -1,5 +1,6 @@
 // Project physics settings, the component registration and the small value types.
 #include "platform/io/ComponentRegistry.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/scene/GameObject.h"
@@ -187,6 +188,8 @@ void RegisterPhysicsComponents(ComponentRegistry& registry) {
     registry.Register<SphereCollider>("SphereCollider");
     registry.Register<CapsuleCollider>("CapsuleCollider");
     registry.Register<MeshCollider>("MeshCollider");
+    registry.Register<ConeTwistJoint>("ConeTwistJoint");
+    registry.Register<HingeJoint>("HingeJoint");
 }
 
 } // namespace eng

@@ -366,6 +366,8 @@ void TweenManager::Update(float scaledDelta, float unscaledDelta) {
     }
     updating_ = false;
     // Drop entries of finished and nested tweens, keeping creation order.
+    if (!activeStale_) return;
+    activeStale_ = false;
     active_.erase(std::remove_if(active_.begin(), active_.end(),
                                  [this](const Entry& e) {
                                      return !Alive(e.index, e.generation) || Node(e.index).parent != kNoNode;
@@ -389,9 +391,17 @@ void TweenManager::UpdateTop(uint32_t index, float dt) {
     }
     if (n.kind == NodeKind::Sequence) {
         AdvanceSequence(index, dt);
-    } else {
-        AdvanceTween(index, dt);
+        return;
     }
+    // Most frames of most tweens: still inside the current loop.
+    if (const float d = n.activeDuration; d > kTimeEpsilon) {
+        if (const float position = n.position + dt; !Reached(position, d)) {
+            n.position = position;
+            ApplyAt(index, n.completedLoops, position);
+            return;
+        }
+    }
+    AdvanceTween(index, dt);
 }
 
 // Reads start values, resolves relative ends and speed-based durations, fires OnStart. Returns
@@ -532,7 +542,7 @@ void TweenManager::ApplyAt(uint32_t index, int loop, float position) {
     float t = d > 0.0f ? Mathf::Clamp01(position / d) : 1.0f;
     if (n.loopType == LoopType::Yoyo && loop % 2 == 1) t = 1.0f - t;
     Evaluate(n, loop, EaseValue(n.ease, t));
-    if (n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
+    if (n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
 }
 
 void TweenManager::Evaluate(TweenNode& n, int loop, float e) {
@@ -786,6 +796,7 @@ void TweenManager::MarkDead(uint32_t index, bool withCallbacks) {
     TweenNode& n = Node(index);
     if (n.state != NodeState::Live) return;
     n.state = NodeState::Dead;
+    activeStale_ = true;
     if (++n.generation == 0) n.generation = 1;
     --live_;
     pendingRelease_.push_back(index);
@@ -944,6 +955,7 @@ void TweenAccess::Place(const TweenId& sequence, const TweenId& tween, int mode,
     }
     const float at = mode == 0 ? s->timelineEnd : (mode == 1 ? s->lastPlaced : NonNegative(time));
     t->parent = sequence.index;
+    m->activeStale_ = true;
     t->nestedLength = NonNegative(t->delay) + NonNegative(t->duration) * static_cast<float>(t->loops);
     if (t->kind == NodeKind::Call) t->nestedLength = NonNegative(t->delay);
     Step step;

@@ -167,6 +167,7 @@ private:
     int live_ = 0;
     int busy_ = 0;
     bool updating_ = false;
+    bool activeStale_ = false; // an entry of active_ died or was nested since the last compaction
     uint32_t registryId_ = 0;
     Random random_;
 

@@ -57,12 +57,18 @@ struct TweenNode {
     float activeDuration = 0; // seconds of one loop, fixed at start
     float nestedLength = 0;   // within a sequence: delay plus all loops
 
-    // Values: as given, then resolved at start. Euler tweens keep quaternions in start/end, or the
-    // start angles and the offset when relative.
-    Packed from;
-    Packed endInput;
+    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
+    // the offset when relative. With what the frame update reads, they come first: the rest of the
+    // node is read only at start, end and for rarer kinds.
     Packed start;
     Packed end;
+    AnyAccessor accessor;
+    TweenCallback onUpdate;
+    std::function<bool()> link;
+
+    // Values as given.
+    Packed from;
+    Packed endInput;
     float jumpPower = 0;
     int jumpCount = 1;
     Vector3 shakeStrength;
@@ -72,12 +78,9 @@ struct TweenNode {
     bool shakeFadeOut = true;
     uint64_t shakeSeed = 0;
 
-    AnyAccessor accessor;
     TweenCallback onStart;
-    TweenCallback onUpdate;
     TweenCallback onComplete;
     TweenCallback onKill;
-    std::function<bool()> link;
 
     // Sequences.
     std::vector<Step> steps;

@@ -210,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   g.AddComponent<BoxCollider>();
                                   g.transform().SetLocalScale({1, 0, 1});
                               }},
-                      BadCase{"NegativeScale",
+                      BadCase{"NaNScale",
                               [](GameObject& g) {
                                   g.AddComponent<SphereCollider>();
-                                  g.transform().SetLocalScale({-1, 1, 1});
+                                  g.transform().SetLocalScale({std::nanf(""), 1, 1});
                               }},
                       BadCase{"NaNPosition",
                               [](GameObject& g) {

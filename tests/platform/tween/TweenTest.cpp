@@ -5,7 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -321,6 +323,32 @@ TEST_F(TweenTest, ShakeWithoutRandomnessAlternatesAtFullStrength) {
     }
     EXPECT_THAT(peaks, ElementsAre(::testing::FloatNear(0.1f, 1e-5f), ::testing::FloatNear(-0.1f, 1e-5f),
                                    ::testing::FloatNear(0.1f, 1e-5f), ::testing::FloatNear(-0.1f, 1e-5f)));
+}
+
+TEST_F(TweenTest, RandomVerticalShakeStaysVerticalWithSwingsThatDiffer) {
+    // The sea's bob of a vertex the patch has moved: stronger, and each swing of its own size.
+    const Vector3 start{6, 0, -2};
+    auto a = std::make_shared<Vector3>(start);
+    auto b = std::make_shared<Vector3>(start);
+    for (const auto& v : {a, b})
+        tweens.Shake([v] { return *v; }, [v](const Vector3& x) { *v = x; }, 1000.0f, Vector3(0, 0.15f, 0), 1, 90,
+                     false);
+    std::set<float> swings;
+    int signChanges = 0, differFromTwin = 0;
+    float previous = 0;
+    for (int second = 1; second <= 30; ++second) {
+        Step(1.0f);
+        EXPECT_EQ(a->x, start.x);
+        EXPECT_EQ(a->z, start.z);
+        EXPECT_LE(std::fabs(a->y), 0.15f + 1e-5f);
+        swings.insert(std::round(std::fabs(a->y) * 1000.0f));
+        signChanges += (a->y > 0) != (previous > 0);
+        differFromTwin += std::fabs(a->y - b->y) > 1e-4f;
+        previous = a->y;
+    }
+    EXPECT_GT(swings.size(), 10u) << "swing sizes vary";
+    EXPECT_GT(signChanges, 5) << "it goes up and down";
+    EXPECT_GT(differFromTwin, 20) << "two shakes started together do not move in step";
 }
 
 TEST_F(TweenTest, ShakeFadeOutShrinksTowardsTheEnd) {

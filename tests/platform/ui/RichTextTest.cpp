@@ -246,19 +246,20 @@ INSTANTIATE_TEST_SUITE_P(Ui, TextLabelSize, ::testing::ValuesIn(kSizes),
 TEST(SpriteSheets, TheBuiltInSheetHasTwentyDistinctCells) {
     auto sheet = SpriteSheet::Emoji();
     ASSERT_GE(sheet->count(), 16);
-    std::set<std::vector<uint8_t>> distinct;
+    // Cells as byte strings: GCC 12 at -O3 misreads the bound of a vector<uint8_t> comparison.
+    std::set<std::string> distinct;
     const Texture2D& t = *sheet->texture();
     for (int i = 0; i < sheet->count(); ++i) {
         Sprite s;
         ASSERT_TRUE(sheet->Get(i, s));
-        std::vector<uint8_t> cell;
+        std::string cell;
         const int x0 = static_cast<int>(s.uvMin.x * t.width()), y0 = static_cast<int>(s.uvMin.y * t.height());
         int opaque = 0;
         for (int y = y0; y < y0 + 64; y += 4)
             for (int x = x0; x < x0 + 64; x += 4) {
                 const Color c = t.GetPixel(x, y);
-                cell.push_back(static_cast<uint8_t>(c.r * 255));
-                cell.push_back(static_cast<uint8_t>(c.a * 255));
+                cell.push_back(static_cast<char>(static_cast<uint8_t>(c.r * 255)));
+                cell.push_back(static_cast<char>(static_cast<uint8_t>(c.a * 255)));
                 opaque += c.a > 0.5f;
             }
         EXPECT_GT(opaque, 40) << "sprite " << i << " draws something";

@@ -1,0 +1,248 @@
+#include "platform/physics/Joint.h"
+
+#include "platform/physics/PhysicsInternal.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/GameObject.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace eng {
+namespace {
+
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+// How much of a joint's gap is closed per step. Spinning bodies open a gap every step (the solver
+// works on straight-line velocities): a firm correction keeps flung ragdolls in one piece.
+constexpr float kLinearErp = 0.8f;
+// Solver passes for joints (contacts keep the world's): a kick on one end of a chain of bodies has
+// to reach the far end within the step.
+constexpr int kJointIterations = 40;
+
+bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+uint64_t Mix(uint64_t h, uint64_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); }
+uint64_t Bits(float f) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(f)); }
+
+// Degrees in [lo, hi]; a non-finite value counts as lo.
+float Span(float degrees, float lo, float hi) { return std::isfinite(degrees) ? std::clamp(degrees, lo, hi) : lo; }
+
+btTransform BodyPose(const Transform& t) { return Pose(t.position(), t.rotation()); }
+
+} // namespace
+
+// Component side -------------------------------------------------------------------------------
+
+Joint::~Joint() {
+    if (world_) world_->Unregister(*this);
+}
+
+void Joint::Fields(FieldVisitor& f) {
+    f("connectedBody", connectedBody);
+    f("anchor", anchor);
+    f("axis", axis);
+    f("enableCollision", enableCollision);
+}
+
+void Joint::OnEnable() {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->Register(*this);
+}
+
+void Joint::OnDisable() {
+    if (world_) world_->Unregister(*this);
+}
+
+bool Joint::isConnected() const { return slot_ && slot_->constraint; }
+
+Vector3 Joint::connectedAnchor() const {
+    Rigidbody* other = connectedBody.get();
+    if (rest_.taken) {
+        if (rest_.toWorld) return rest_.posB;
+        if (other && other->id() == rest_.b) {
+            const Vector3 world = FromBt(BodyPose(other->transform()) * ToBt(rest_.posB));
+            return other->transform().InverseTransformPoint(world);
+        }
+    }
+    const Vector3 world = transform().TransformPoint(anchor);
+    return other ? other->transform().InverseTransformPoint(world) : world;
+}
+
+void ConeTwistJoint::Fields(FieldVisitor& f) {
+    Joint::Fields(f);
+    f("swingSpan1", swingSpan1);
+    f("swingSpan2", swingSpan2);
+    f("twistSpan", twistSpan);
+}
+
+uint64_t ConeTwistJoint::limitsKey() const {
+    return Mix(Mix(Mix(1, Bits(swingSpan1)), Bits(swingSpan2)), Bits(twistSpan));
+}
+
+void HingeJoint::Fields(FieldVisitor& f) {
+    Joint::Fields(f);
+    f("useLimits", useLimits);
+    f("lowerAngle", lowerAngle);
+    f("upperAngle", upperAngle);
+}
+
+uint64_t HingeJoint::limitsKey() const {
+    return Mix(Mix(Mix(2, useLimits ? 1 : 0), Bits(lowerAngle)), Bits(upperAngle));
+}
+
+// World side -----------------------------------------------------------------------------------
+
+JointSlot* PhysicsWorldImpl::Add(Joint& j) {
+    auto s = std::make_unique<JointSlot>();
+    s->joint = &j;
+    s->index = joints.size();
+    j.world_ = &owner;
+    j.slot_ = s.get();
+    joints.push_back(std::move(s));
+    return joints.back().get();
+}
+
+void PhysicsWorldImpl::Remove(Joint& j) {
+    JointSlot* s = j.slot_;
+    DropJoint(*s);
+    j.world_ = nullptr;
+    j.slot_ = nullptr;
+    const size_t i = s->index;
+    if (i + 1 != joints.size()) {
+        joints[i] = std::move(joints.back());
+        joints[i]->index = i;
+    }
+    joints.pop_back();
+}
+
+void PhysicsWorldImpl::DropJoint(JointSlot& j) {
+    if (!j.constraint) return;
+    world->removeConstraint(j.constraint.get());
+    for (Entry* e : {j.ea, j.eb})
+        if (e) std::erase(e->joints, &j);
+    j.ea = j.eb = nullptr;
+    j.constraint.reset();
+}
+
+void PhysicsWorldImpl::ResolveJoint(JointSlot& j) {
+    const Joint& joint = *j.joint;
+    if (j.resolvedVersion == bodiesVersion && j.resolvedRef == joint.connectedBody.id()) return;
+    j.resolvedVersion = bodiesVersion;
+    j.resolvedRef = joint.connectedBody.id();
+    j.a = j.b = nullptr;
+    if (auto* rb = joint.gameObject().GetComponent<Rigidbody>(); rb && rb->world_ == &owner) j.a = rb->slot_;
+    j.wantsB = static_cast<bool>(joint.connectedBody.id());
+    if (Rigidbody* rb = joint.connectedBody.get(); rb && rb->world_ == &owner) j.b = rb->slot_;
+}
+
+void PhysicsWorldImpl::CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b) {
+    Joint& joint = *j.joint;
+    const Transform& t = joint.transform();
+    Vector3 axisLocal = Finite(joint.axis) && joint.axis.sqrMagnitude() > 1e-12f ? joint.axis.normalized() : Vector3::right();
+    Vector3 refLocal = std::fabs(Vector3::Dot(axisLocal, Vector3::up())) < 0.99f ? Vector3::up() : Vector3::forward();
+    // The frame in world space: x along the axis, y from the reference made perpendicular.
+    Vector3 x = t.TransformVector(axisLocal);
+    Vector3 ref = t.TransformVector(refLocal);
+    if (!Finite(x) || x.sqrMagnitude() < 1e-12f) x = t.rotation() * axisLocal;
+    if (!Finite(ref) || ref.sqrMagnitude() < 1e-12f) ref = t.rotation() * refLocal;
+    x = x.normalized();
+    Vector3 y = ref - x * Vector3::Dot(ref, x);
+    if (y.sqrMagnitude() < 1e-12f) y = Vector3::Cross(x, Vector3::forward());
+    if (y.sqrMagnitude() < 1e-12f) y = Vector3::Cross(x, Vector3::up());
+    y = y.normalized();
+    const Vector3 z = Vector3::Cross(x, y);
+    const btMatrix3x3 basis(x.x, y.x, z.x, x.y, y.y, z.y, x.z, y.z, z.z);
+    Vector3 at = t.TransformPoint(Finite(joint.anchor) ? joint.anchor : Vector3{});
+    if (!Finite(at)) at = t.position();
+    const btTransform frameWorld(basis, ToBt(at));
+    const btTransform fa = BodyPoseFromBullet(a).inverse() * frameWorld;
+    const btTransform fb = b ? BodyPoseFromBullet(*b).inverse() * frameWorld : frameWorld;
+    Joint::Rest& r = joint.rest_;
+    r.taken = true;
+    r.a = a.id;
+    r.b = b ? b->id : ObjectId{};
+    r.toWorld = !b;
+    r.anchor = joint.anchor;
+    r.axis = joint.axis;
+    r.posA = FromBt(fa.getOrigin());
+    r.rotA = FromBt(fa.getRotation());
+    r.posB = FromBt(fb.getOrigin());
+    r.rotB = FromBt(fb.getRotation());
+}
+
+void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
+    Joint& joint = *j.joint;
+    btRigidBody& ra = *a.solid->rigid();
+    btRigidBody& rb = b ? *b->solid->rigid() : btTypedConstraint::getFixedBody();
+    // Frames relative to the simulated bodies, whose origin is the centre of mass.
+    const Joint::Rest& r = joint.rest_;
+    btTransform fa = a.solid->objectLocal.inverse() * Pose(r.posA, r.rotA);
+    btTransform fb = b ? b->solid->objectLocal.inverse() * Pose(r.posB, r.rotB) : Pose(r.posB, r.rotB);
+    std::unique_ptr<btTypedConstraint> c;
+    if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) {
+        auto ct = std::make_unique<btConeTwistConstraint>(ra, rb, fa, fb);
+        ct->setLimit(Span(cone->swingSpan1, 0, 179) * kDegToRad, Span(cone->swingSpan2, 0, 179) * kDegToRad,
+                     Span(cone->twistSpan, 0, 180) * kDegToRad);
+        for (int axis = 0; axis < 3; ++axis) ct->setParam(BT_CONSTRAINT_ERP, kLinearErp, axis);
+        c = std::move(ct);
+    } else if (auto* hinge = dynamic_cast<HingeJoint*>(&joint)) {
+        // The hinge turns about its frames' z: the joint's axis moves from x to z.
+        const btMatrix3x3 toZ(0, 0, 1, 1, 0, 0, 0, 1, 0);
+        fa.setBasis(fa.getBasis() * toZ);
+        fb.setBasis(fb.getBasis() * toZ);
+        auto h = std::make_unique<btHingeConstraint>(ra, rb, fa, fb, false);
+        h->setParam(BT_CONSTRAINT_ERP, kLinearErp, -1);
+        if (hinge->useLimits) {
+            float lo = Span(hinge->lowerAngle, -180, 180), hi = Span(hinge->upperAngle, -180, 180);
+            if (lo > hi) std::swap(lo, hi);
+            h->setLimit(lo * kDegToRad, hi * kDegToRad);
+        }
+        c = std::move(h);
+    } else {
+        return;
+    }
+    c->setOverrideNumSolverIterations(kJointIterations);
+    world->addConstraint(c.get(), !joint.enableCollision);
+    j.constraint = std::move(c);
+    j.ea = a.solid;
+    a.solid->joints.push_back(&j);
+    if (b) {
+        j.eb = b->solid;
+        b->solid->joints.push_back(&j);
+    }
+    j.builtLimits = joint.limitsKey();
+    j.builtCollision = joint.enableCollision;
+    ra.activate(true);
+    if (b) rb.activate(true);
+}
+
+void PhysicsWorldImpl::SyncJoints() {
+    for (auto& jp : joints) {
+        JointSlot& j = *jp;
+        const Joint& joint = *j.joint;
+        ResolveJoint(j);
+        BodySlot* a = j.a;
+        BodySlot* b = j.b;
+        const bool ready = a && a->solid && a->solid->inWorld &&
+                           (!j.wantsB || (b && b != a && b->solid && b->solid->inWorld));
+        if (!ready) {
+            DropJoint(j);
+            continue;
+        }
+        const Joint::Rest& r = joint.rest_;
+        if (!r.taken || !(r.a == a->id) || !(r.b == (b ? b->id : ObjectId{})) || !(r.anchor == joint.anchor) ||
+            !(r.axis == joint.axis)) {
+            DropJoint(j);
+            CaptureRest(j, *a, b);
+        }
+        if (a->kinematic && (!b || b->kinematic)) {
+            DropJoint(j); // nothing to solve between two bodies that only follow their transforms
+            continue;
+        }
+        if (j.constraint && j.builtLimits == joint.limitsKey() && j.builtCollision == joint.enableCollision) continue;
+        DropJoint(j);
+        BuildJoint(j, *a, b);
+    }
+}
+
+} // namespace eng
