@@ -19,10 +19,17 @@ function assertCleanConsole(log) {
   assert.deepEqual(bad.map((m) => m.text), [], 'errors on the console');
 }
 
+// The game reads the pointer once a frame: a press and a move in one frame begin where the move went.
+async function nextFrame(page) {
+  const f = await page.evaluate(() => Module.gwProbe.frames);
+  await waitForFrames(page, f + 1);
+}
+
 const cdpTouch = (x, y) => [{ x, y, id: 1, radiusX: 1, radiusY: 1, force: 1 }];
 async function touchDrag(page, from, to, steps = 10) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: cdpTouch(from.x, from.y) });
+  await nextFrame(page);
   for (let i = 1; i <= steps; ++i) {
     const x = from.x + ((to.x - from.x) * i) / steps, y = from.y + ((to.y - from.y) * i) / steps;
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: cdpTouch(x, y) });
@@ -122,6 +129,7 @@ check('a mouse drag reaches the game the same way on a desktop browser', async (
     const box = await page.locator('#canvas').boundingBox();
     await page.mouse.move(box.x + 100, box.y + 500);
     await page.mouse.down();
+    await nextFrame(page);
     for (let i = 1; i <= 8; ++i) {
       await page.mouse.move(box.x + 100 - 10 * i, box.y + 500);
       await page.waitForTimeout(16);
