@@ -112,6 +112,7 @@ void DataMainManager::Save() {
     }
     files_->Rename(fresh, main);
     files_->SyncFolder(persistentDataPath_);
+    saveTicket_ = eng::PersistentStorage::RequestFlush();
 }
 
 void DataMainManager::Awake() {

@@ -7,8 +7,10 @@
 #include "framework/data/DataMain.h"
 #include "framework/data/DataMainFiles.h"
 #include "framework/data/DataMainTable.h"
+#include "platform/services/PersistentStorage.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +66,14 @@ public:
     std::optional<DataMainValue> GetDataMain(DataMainPeremen dataMainPeremen) const override;
     void SetDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& value, bool isSave) override;
     void PlusDataMain(DataMainPeremen dataMainPeremen, const DataMainValue& plusValue, bool isSave) override;
+    // Runs the three-file protocol, then asks for the folder to be made durable: on the desktop the
+    // save is durable when this returns; in the browser once the flush to IndexedDB completes.
     void Save() override;
+    // Whether the last Save has reached durable storage (true before any save).
+    bool SaveDurable() const { return eng::PersistentStorage::IsDurable(saveTicket_); }
+    // Runs `done` once the last Save is durable (at once when it is). What tells the player or a tool
+    // that progress was saved waits for this.
+    void WhenSaved(std::function<void()> done) const { eng::PersistentStorage::WhenDurable(saveTicket_, std::move(done)); }
 
     // Replaces the table with the first readable file of main, new, old, or an empty one. Never
     // fails; the component's created hook calls it once.
@@ -90,6 +99,7 @@ private:
     ObserverList<IOnChangeDataMain> onChangeDataMain_;
     DataMainTable bd_;
     DataMainSource loadedFrom_ = DataMainSource::None;
+    eng::PersistentStorage::Ticket saveTicket_ = 0;
     std::vector<std::string> loadNotes_;
 };
 

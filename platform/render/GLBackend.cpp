@@ -3,7 +3,11 @@
 #include "platform/render/DriverAllocations.h"
 #include "platform/render/Shaders.h"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <GL/glew.h>
+#endif
 
 #include <cstring>
 #include <stdexcept>
@@ -12,8 +16,15 @@
 namespace eng {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// WebGL2 runs OpenGL ES 3.0 shaders; high precision keeps world positions and fog depths exact.
+constexpr const char* kShaderPrologue = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+constexpr const char* kShaderPrologue = "#version 330 core\n";
+#endif
+
 GLuint Compile(GLenum type, const char* body) {
-    const std::string src = std::string("#version 330 core\n") + body;
+    const std::string src = std::string(kShaderPrologue) + body;
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -247,12 +258,14 @@ struct GLBackend::Impl {
 
 GLBackend::GLBackend() : impl_(std::make_unique<Impl>()) {
     [[maybe_unused]] DriverAllocations driverAllocations;
+#ifndef __EMSCRIPTEN__
     glewExperimental = GL_TRUE;
     const GLenum err = glewInit();
     // Under EGL (the offscreen driver) GLEW's GLX part has no display, yet the GL entry points load.
     if (err != GLEW_OK && !(err == GLEW_ERROR_NO_GLX_DISPLAY && glGenVertexArrays && glVertexAttribDivisor))
         throw std::runtime_error(std::string("cannot load OpenGL: ") +
                                  reinterpret_cast<const char*>(glewGetErrorString(err)));
+#endif
     while (glGetError() != GL_NO_ERROR) {
     }
     Impl& d = *impl_;

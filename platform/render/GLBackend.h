@@ -1,7 +1,7 @@
 #pragma once
-// The OpenGL 3.3 core backend. It needs a current GL context (the window driver makes one) and
-// keeps GPU copies of meshes and textures, re-uploading them when their version changes and
-// dropping those unused for a while.
+// The OpenGL 3.3 core backend, and in the browser build the same code on WebGL2 (OpenGL ES 3.0). It
+// needs a current GL context (the window or web driver makes one) and keeps GPU copies of meshes and
+// textures, re-uploading them when their version changes and dropping those unused for a while.
 #include "platform/render/RenderBackend.h"
 
 #include <memory>

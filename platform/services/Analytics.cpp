@@ -1,6 +1,7 @@
 #include "platform/services/Analytics.h"
 
 #include "platform/services/Log.h"
+#include "platform/services/PersistentStorage.h"
 
 #include <ctime>
 #include <fstream>
@@ -57,6 +58,8 @@ void Send(nlohmann::json event, const Analytics::Properties& extra) {
         const auto file = s.folder / Analytics::kFileName;
         std::string error;
         Append(file, line, error);
+        // In the browser the folder reaches IndexedDB only when flushed.
+        if (error.empty()) PersistentStorage::RequestFlush();
         if (!error.empty() && !s.warned) {
             s.warned = true;
             Log::Warn("analytics: " + file.string() + ": " + error + "; events go to the log only");

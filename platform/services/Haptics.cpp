@@ -1,7 +1,12 @@
 #include "platform/services/Haptics.h"
 
-#include "platform/services/HapticsSdl.h"
 #include "platform/services/Log.h"
+
+#ifdef __EMSCRIPTEN__
+#include "platform/services/HapticsVibration.h"
+#else
+#include "platform/services/HapticsSdl.h"
+#endif
 
 namespace eng {
 namespace {
@@ -10,8 +15,13 @@ IHapticsBackend*& InstalledBackend() {
     return backend;
 }
 IHapticsBackend& DefaultBackend() {
+#ifdef __EMSCRIPTEN__
+    static VibrationHaptics vibration;
+    return vibration;
+#else
     static SdlRumbleHaptics rumble;
     return rumble;
+#endif
 }
 } // namespace
 

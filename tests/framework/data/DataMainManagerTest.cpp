@@ -146,6 +146,52 @@ TEST_F(DataMainManagerTest, SaveAndLoadKeepValuesAndTheSaveBeforeLast) {
     EXPECT_EQ(ReadBytes(store.FilePath_old()), first);
 }
 
+// In the browser the folder reaches IndexedDB through an asynchronous flush after the protocol's last
+// rename: a save counts as saved only once that flush has ended, and a later save waits for its own.
+TEST_F(DataMainManagerTest, ASaveIsReportedSavedOnlyOnceTheFlushAfterItsLastRenameHasEnded) {
+    struct Flusher final : eng::IStorageFlusher {
+        std::vector<std::function<void(const std::string&)>> running;
+        std::vector<bool> mainFileThere; // at each flush's start
+        std::string mainPath;
+        void StartFlush(std::function<void(const std::string&)> done) override {
+            mainFileThere.push_back(std::filesystem::exists(mainPath));
+            running.push_back(std::move(done));
+        }
+        void EndOne() {
+            auto done = std::move(running.front());
+            running.erase(running.begin());
+            done("");
+        }
+    } flusher;
+    flusher.mainPath = store.FilePath();
+    eng::PersistentStorage::Reset();
+    eng::IStorageFlusher* previous = eng::PersistentStorage::SetFlusher(&flusher);
+    EXPECT_TRUE(store.SaveDurable()) << "nothing saved yet, nothing waits";
+
+    int reported = 0;
+    store.SetDataMain(DataMainPeremen::nLevel, 2, true);
+    store.WhenSaved([&] { ++reported; });
+    ASSERT_EQ(flusher.mainFileThere, std::vector<bool>{true}) << "the flush starts after the last rename";
+    EXPECT_FALSE(store.SaveDurable());
+    EXPECT_EQ(reported, 0);
+
+    // A second save while the first flush runs: the first flush may have copied the folder before it.
+    store.SetDataMain(DataMainPeremen::nLevel, 3, true);
+    int reportedSecond = 0;
+    store.WhenSaved([&] { ++reportedSecond; });
+    flusher.EndOne();
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(reportedSecond, 0);
+    EXPECT_FALSE(store.SaveDurable());
+    ASSERT_EQ(flusher.running.size(), 1u) << "one more flush, for the second save";
+    flusher.EndOne();
+    EXPECT_EQ(reportedSecond, 1);
+    EXPECT_TRUE(store.SaveDurable());
+
+    eng::PersistentStorage::SetFlusher(previous);
+    eng::PersistentStorage::Reset();
+}
+
 // A stored table edited outside the store: what GetDataMain must make of it.
 struct StoredCase {
     const char* name;

@@ -1,5 +1,6 @@
 #include "platform/services/Haptics.h"
 #include "platform/services/HapticsSdl.h"
+#include "platform/services/HapticsVibration.h"
 #include "platform/services/Log.h"
 
 #include <SDL.h>
@@ -72,6 +73,36 @@ TEST(Haptics, EachKindButNoneIsAShortPulseOfItsOwn) {
             << Haptics::Name(kind);
     }
     EXPECT_EQ(RumblePattern(static_cast<HapticTypes>(-1)), RumblePulse{});
+}
+
+// The browser's vibration call takes on/off times; a pattern ends on a pulse, since a trailing pause
+// would only delay the next request.
+TEST(Haptics, EachKindButNoneVibratesInARhythmOfItsOwnAndTheBackendHandsItOn) {
+    std::set<std::vector<int>> seen;
+    std::vector<std::vector<int>> played;
+    VibrationHaptics vibration([&](const std::vector<int>& p) { played.push_back(p); });
+    for (HapticTypes kind : kAllKinds) {
+        const std::vector<int> p = VibrationPattern(kind);
+        vibration.Play(kind, {});
+        if (kind == HapticTypes::None) {
+            EXPECT_TRUE(p.empty());
+            continue;
+        }
+        ASSERT_FALSE(p.empty()) << Haptics::Name(kind);
+        EXPECT_EQ(p.size() % 2, 1u) << Haptics::Name(kind);
+        int total = 0;
+        for (int ms : p) {
+            EXPECT_GT(ms, 0) << Haptics::Name(kind);
+            total += ms;
+        }
+        EXPECT_LE(total, 300) << Haptics::Name(kind);
+        EXPECT_TRUE(seen.insert(p).second) << Haptics::Name(kind);
+    }
+    EXPECT_TRUE(VibrationPattern(static_cast<HapticTypes>(42)).empty());
+    vibration.Play(static_cast<HapticTypes>(42), {});
+    ASSERT_EQ(played.size(), 9u) << "none and unknown kinds vibrate nothing";
+    EXPECT_EQ(played[0], VibrationPattern(HapticTypes::Selection));
+    EXPECT_EQ(played[8], VibrationPattern(HapticTypes::SoftImpact));
 }
 
 // Virtual game controllers that record the motor strengths SDL hands them.
