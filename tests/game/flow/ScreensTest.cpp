@@ -1,19 +1,14 @@
 // The screens around the run, on the shipped templates in the shipped demo levels: the HUD's
 // progress bar and "+n" texts, the level label, the hints, the level banners, the praise screen and
 // the fireworks.
-#include "framework/core/Components.h"
+#include "apps/runner/Modules.h"
 #include "framework/core/Rand.h"
 #include "framework/data/DataMainManager.h"
-#include "framework/input/InputComponents.h"
-#include "framework/loading/SceneManager.h"
-#include "framework/pools/PoolsComponents.h"
 #include "framework/pools/TextManager.h"
 #include "framework/pools/TextStd.h"
 #include "framework/states/SceneState.h"
-#include "framework/states/StatesComponents.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/SalutWin.h"
-#include "game/flow/SceneBegin_C.h"
 #include "game/flow/TapUIManager.h"
 #include "game/flow/UI_hintLoop.h"
 #include "game/flow/UI_info.h"
@@ -21,17 +16,12 @@
 #include "game/flow/UI_stateLost_C.h"
 #include "game/flow/UI_stateSmile.h"
 #include "game/flow/UI_stateWin_C.h"
-#include "game/level/LevelComponents.h"
 #include "game/player/PL_Main.h"
-#include "platform/anim/AnimComponents.h"
 #include "platform/app/Headless.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/render/Camera.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/services/Log.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/UiComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -45,28 +35,12 @@ namespace {
 using namespace Runner;
 namespace fs = std::filesystem;
 
-void RegisterEverything() {
-    auto& r = eng::ComponentRegistry::Global();
-    Groundwork::RegisterCoreComponents(r);
-    Groundwork::RegisterStatesComponents(r);
-    Groundwork::RegisterDataComponents(r);
-    Groundwork::RegisterInputComponents(r);
-    Groundwork::RegisterLoadingComponents(r);
-    Groundwork::RegisterPoolsComponents(r);
-    eng::RegisterUiComponents(r);
-    eng::RegisterRenderComponents(r);
-    eng::RegisterPhysicsComponents(r);
-    eng::RegisterAnimComponents(r);
-    RegisterFlowComponents(r);
-    RegisterPlayerComponents(r);
-    RegisterLevelComponents(r);
-}
 
 // A headless engine over the shipped assets with a save folder of its own, in one of the demo levels.
 class Screens : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterEverything();
+        RegisterAllComponents();
         data = fs::temp_directory_path() / ("gw-screens-" + std::to_string(::getpid()));
         fs::remove_all(data);
         fs::create_directories(data);
