@@ -3,6 +3,7 @@
 // events sent to the server with xdotool, read back by SDL. The program's log lines and its F12
 // screenshots show what it made of them. The same harness as the runner's window test, for other
 // programs.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
@@ -99,7 +100,7 @@ private:
         log_ = fs::temp_directory_path() / ("gw-xvfb-" + std::to_string(::getpid()) + ".log");
         child_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd",
                                                                   std::to_string(fds[1]), "-screen", "0",
-                                                                  "1280x1024x24", "-nolisten", "tcp"},
+                                                                  "1600x2400x24", "-nolisten", "tcp"},
                                          log_);
         ::close(fds[1]);
         std::string number;
@@ -141,6 +142,10 @@ struct Picture {
     }
     // Pixels in the box that pass the test.
     int Count(int x0, int y0, int x1, int y1, const std::function<bool(Rgb)>& test) const {
+        x0 = std::clamp(x0, 0, w);
+        x1 = std::clamp(x1, 0, w);
+        y0 = std::clamp(y0, 0, h);
+        y1 = std::clamp(y1, 0, h);
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) n += test(At(x, y));
