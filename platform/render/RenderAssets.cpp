@@ -174,7 +174,16 @@ MaterialPtr RenderAssets::LoadMaterial(const std::string& name, const UserFn& us
         if (!IsSafeAssetName(file)) throw SceneFileError("not a material name");
         std::ifstream in(Root() / file);
         if (!in) throw SceneFileError("the file is missing or unreadable");
-        nlohmann::json doc = nlohmann::json::parse(in, nullptr, true, true);
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(in, nullptr, true, true);
+        } catch (const nlohmann::json::exception& e) {
+            // nlohmann's text without its "[json.exception.kind.N] " prefix.
+            std::string what = e.what();
+            if (auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
+                what.erase(0, end + 2);
+            throw SceneFileError("not valid JSON: " + what);
+        }
         if (!doc.is_object()) throw SceneFileError("expected an object of material properties");
         MaterialRef::Desc d;
         auto str = [&](const char* key, std::string& out) {
