@@ -208,4 +208,17 @@ TEST_F(WatchTest, TheMessageFollowsTheLatestFailure) {
     EXPECT_EQ(OverlayText(), watch_->message());
 }
 
+// When the start scene could not be loaded, a good edit of it loads it.
+TEST_F(WatchTest, AStartThatFailedLoadsOnceTheSceneIsMended) {
+    Write("scenes/watched.json", R"({"objects": [{"name": "Box", "components": [{"type": "NoSuchThing"}]}]})");
+    watch_.reset();
+    engine_.emplace(EngineOptions{.assetsDir = root_, .dataDir = root_ / "data"});
+    watch_.emplace(*engine_, "watched");
+    EXPECT_FALSE(engine_->LoadScene("watched"));
+    Write("scenes/watched.json", kScene);
+    EXPECT_NE(Check().find("runner: reloaded scenes/watched.json"), std::string::npos);
+    EXPECT_EQ(engine_->world().activeScene().name(), "watched");
+    EXPECT_NE(Find("Marker"), nullptr);
+}
+
 } // namespace
