@@ -149,7 +149,7 @@ void SceneWatch::Reload(const std::vector<std::string>& changed) {
 
     // Every cached file is read anew, so an edit is seen wherever it is used.
     eng::Assets::TemplateCache previousTemplates = engine_.assets().ForgetTemplates();
-    eng::RenderAssets::ClearCache();
+    std::shared_ptr<eng::RenderAssets::CachedAssets> previousAssets = eng::RenderAssets::ForgetCache();
     std::string error = CheckChangedFiles(changed);
     if (error.empty()) {
         // The scene starts as a fresh run of it would: from its beginning, with the run's seed.
@@ -159,6 +159,7 @@ void SceneWatch::Reload(const std::vector<std::string>& changed) {
     }
     if (!error.empty()) {
         engine_.assets().RestoreTemplates(std::move(previousTemplates));
+        eng::RenderAssets::RestoreCache(std::move(previousAssets));
         std::fprintf(stderr, "runner: cannot reload %s (changed: %s): %s\n", sceneFile.c_str(), list.c_str(),
                      error.c_str());
         ShowMessage("cannot reload: " + error);

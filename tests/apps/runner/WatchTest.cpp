@@ -155,8 +155,9 @@ TEST_P(BrokenEditTest, LeavesTheSceneAsItWasAndSaysWhyUntilAGoodEdit) {
                        message.substr(15)),
               std::string::npos)
         << err;
-    // A spawn of the template by name still gets what the scene was built from.
+    // A spawn of the template or the material by name still gets what the scene was built from.
     EXPECT_EQ(engine_->assets().LoadTemplate("watch/marker").data()->root["pos"][0], 1);
+    EXPECT_EQ(RenderAssets::LoadMaterial("watch/paint", "test")->color(), Color(1, 0, 0, 1));
 
     Write(c.file, c.good);
     const std::string fixed = Check();
