@@ -3,6 +3,7 @@
 #include "apps/runner/Demo.h"
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
+#include "apps/runner/Watch.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
 #include "platform/render/RenderSystem.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     bool logScenes = false;
     std::string windowSize = "540x960";
     bool frameStats = false;
+    bool watch = false;
     app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
     app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
     app.add_option("--scene", scene, "start in this scene, by name or build index");
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     app.add_flag("--log-scenes", logScenes, "print a line each time another scene starts running");
     app.add_flag("--frame-stats", frameStats,
                  "at the end, print frame times (median, 99th percentile) and CPU time per frame by phase");
+    app.add_flag("--watch", watch, "reload the running scene when its scene, template or material files change");
     app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default: 540x960)")
         ->check([](const std::string& s) { return ParseSize(s) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 4096"; });
     try {
@@ -182,6 +185,8 @@ int main(int argc, char** argv) {
         if (headless) return 1;
         showError(error);
     }
+
+    if (watch) StartWatching(*engine, scene);
 
     if (logScenes) {
         // The scene that runs, each time it changes.

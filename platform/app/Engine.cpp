@@ -7,6 +7,8 @@
 #include "platform/services/Log.h"
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace eng {
 namespace {
@@ -19,6 +21,30 @@ void Report(const std::string& message, std::string* error) {
     else
         Log::Error(message);
 }
+
+// While alive, errors logged are gathered instead of written; other lines are written when it ends.
+class ErrorGather {
+public:
+    ErrorGather() {
+        previous_ = Log::SetSink([this](LogLevel level, std::string_view text) {
+            if (level >= LogLevel::Error)
+                errors.emplace_back(text);
+            else
+                others_.emplace_back(level, std::string(text));
+        });
+    }
+    ~ErrorGather() {
+        Log::SetSink(std::move(previous_));
+        for (const auto& [level, text] : others_) Log::Write(level, text);
+    }
+    ErrorGather(const ErrorGather&) = delete;
+    ErrorGather& operator=(const ErrorGather&) = delete;
+    std::vector<std::string> errors;
+
+private:
+    Log::Sink previous_;
+    std::vector<std::pair<LogLevel, std::string>> others_;
+};
 
 std::filesystem::path DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -168,7 +194,8 @@ void Engine::Tick(float unscaledDelta) {
     StepSceneLoads();
     DeliverSceneLoadFailures();
     const double renderStart = measure ? FrameStats::CpuNow() : 0;
-    for (auto& hook : renderHooks) hook();
+    // By index: a hook may add one (a scene it loads whose components draw).
+    for (size_t i = 0; i < renderHooks.size(); ++i) renderHooks[i]();
     if (measure) {
         const double renderEnd = FrameStats::CpuNow();
         world_.EndOfFrame();
@@ -218,6 +245,8 @@ bool Engine::ResolveSceneName(std::string_view name, int& index, std::string& er
 std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, const std::string& file,
                                                  const std::string& name, int index,
                                                  std::vector<GameObject*>& roots) {
+    std::optional<ErrorGather> gather;
+    if (strictBuild_) gather.emplace();
     auto scene = world_.NewScene(name, index);
     auto container = std::make_unique<Container>(project_, "scene " + name);
     Container& sceneContainer = *container;
@@ -238,6 +267,15 @@ std::unique_ptr<Scene> Engine::BuildSceneOffside(const nlohmann::json& doc, cons
     if (!problems.empty()) {
         std::string message = file + ": the scene cannot be played:";
         for (const auto& p : problems) message += "\n  " + p;
+        throw SceneFileError(message);
+    }
+    if (gather && !gather->errors.empty()) {
+        // A placeholder is what a plain load would use; here the line says what is wrong.
+        std::string message;
+        for (std::string line : gather->errors) {
+            if (auto cut = line.rfind("; using a placeholder"); cut != std::string::npos) line.resize(cut);
+            message += (message.empty() ? "" : "\n") + line;
+        }
         throw SceneFileError(message);
     }
     return scene;
@@ -291,6 +329,15 @@ bool Engine::LoadScene(std::string_view name, std::string* error) {
         return false;
     }
     return LoadScene(index, error);
+}
+
+bool Engine::LoadSceneStrict(std::string_view name, std::string* error) {
+    struct Strict {
+        bool& flag;
+        explicit Strict(bool& f) : flag(f) { flag = true; }
+        ~Strict() { flag = false; }
+    } strict(strictBuild_);
+    return LoadScene(name, error);
 }
 
 bool Engine::IsInBuild(int buildIndex, std::string* error) {

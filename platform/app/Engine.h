@@ -89,6 +89,11 @@ public:
     // when given, else in the log. The current scene then keeps running.
     bool LoadScene(int buildIndex, std::string* error = nullptr);
     bool LoadScene(std::string_view name, std::string* error = nullptr);
+    // The same, but an error logged while the scene is built (a material, texture or mesh that
+    // cannot be used and would stand in as a placeholder) refuses it too, with those lines as the
+    // message: a reload from edited files puts nothing half-working in play. Asset caches keep
+    // what they reported once, so clear them first for a fresh verdict.
+    bool LoadSceneStrict(std::string_view name, std::string* error = nullptr);
     // A scene document that is not in the build list (tests, tools).
     bool LoadSceneDocument(const nlohmann::json& doc, const std::string& file, const std::string& name,
                            std::string* error = nullptr);
@@ -158,6 +163,7 @@ private:
     std::vector<std::string> loadFailures_;
     Engine* previous_ = nullptr;
     FrameStats frameStats_;
+    bool strictBuild_ = false;
 };
 
 } // namespace eng

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace eng {
 
@@ -91,6 +92,10 @@ Prefab Assets::LoadTemplate(std::string_view name) {
     templates_.emplace(std::string(name), data);
     return Prefab(std::string(name), data);
 }
+
+Assets::TemplateCache Assets::ForgetTemplates() { return std::exchange(templates_, {}); }
+
+void Assets::RestoreTemplates(TemplateCache cache) { templates_ = std::move(cache); }
 
 const std::vector<std::string>& Assets::buildList() {
     if (!buildLoaded_) {

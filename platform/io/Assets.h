@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,12 @@ public:
 
     // "player/blob" -> templates/player/blob.json, parsed once.
     Prefab LoadTemplate(std::string_view name);
+    // The parsed templates, handed over: the next LoadTemplate of each reads its file again (a file
+    // edited on disk). RestoreTemplates puts them back when what was read anew cannot be used, so
+    // the running scene keeps spawning what it was built from.
+    using TemplateCache = std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>>;
+    TemplateCache ForgetTemplates();
+    void RestoreTemplates(TemplateCache cache);
 
     // The scenes of the build, index 0 first, from the build-list file (build.json unless set).
     const std::vector<std::string>& buildList();
@@ -47,7 +54,7 @@ public:
 
 private:
     std::filesystem::path root_;
-    std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> templates_;
+    TemplateCache templates_;
     std::vector<std::string> build_;
     std::string buildFile_ = "build.json";
     bool buildLoaded_ = false;

@@ -9,12 +9,12 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace eng {
 namespace {
 
-struct Cache {
-    std::filesystem::path rootOverride;
+struct CacheTables {
     std::map<std::string, TexturePtr, std::less<>> textures;
     std::map<std::string, MaterialPtr, std::less<>> materials;
     // Inline materials and primitive meshes with the same description are one object, so that
@@ -22,6 +22,9 @@ struct Cache {
     std::map<std::string, MaterialPtr, std::less<>> inlineMaterials;
     std::map<std::string, MeshPtr, std::less<>> primitives;
     std::set<std::string> reported;
+};
+struct Cache : CacheTables {
+    std::filesystem::path rootOverride;
 };
 Cache& TheCache() {
     static Cache c;
@@ -109,12 +112,20 @@ void RenderAssets::SetRoot(std::filesystem::path root) {
     ClearCache();
 }
 
-void RenderAssets::ClearCache() {
-    TheCache().textures.clear();
-    TheCache().materials.clear();
-    TheCache().inlineMaterials.clear();
-    TheCache().primitives.clear();
-    TheCache().reported.clear();
+struct RenderAssets::CachedAssets {
+    CacheTables tables;
+};
+
+void RenderAssets::ClearCache() { static_cast<CacheTables&>(TheCache()) = CacheTables{}; }
+
+std::shared_ptr<RenderAssets::CachedAssets> RenderAssets::ForgetCache() {
+    auto out = std::make_shared<CachedAssets>();
+    out->tables = std::exchange(static_cast<CacheTables&>(TheCache()), CacheTables{});
+    return out;
+}
+
+void RenderAssets::RestoreCache(std::shared_ptr<CachedAssets> cached) {
+    if (cached) static_cast<CacheTables&>(TheCache()) = std::move(cached->tables);
 }
 
 void RenderAssets::Report(const std::string& asset, const std::string& user, const std::string& what) {
@@ -174,7 +185,16 @@ MaterialPtr RenderAssets::LoadMaterial(const std::string& name, const UserFn& us
         if (!IsSafeAssetName(file)) throw SceneFileError("not a material name");
         std::ifstream in(Root() / file);
         if (!in) throw SceneFileError("the file is missing or unreadable");
-        nlohmann::json doc = nlohmann::json::parse(in, nullptr, true, true);
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(in, nullptr, true, true);
+        } catch (const nlohmann::json::exception& e) {
+            // nlohmann's text without its "[json.exception.kind.N] " prefix.
+            std::string what = e.what();
+            if (auto end = what.find("] "); what.rfind("[json.exception.", 0) == 0 && end != std::string::npos)
+                what.erase(0, end + 2);
+            throw SceneFileError("not valid JSON: " + what);
+        }
         if (!doc.is_object()) throw SceneFileError("expected an object of material properties");
         MaterialRef::Desc d;
         auto str = [&](const char* key, std::string& out) {

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace eng {
@@ -39,6 +40,11 @@ public:
     static bool Exists(const std::string& path);
     // Forgets every cached asset (and which failures were already reported).
     static void ClearCache();
+    // The same, handing the cache over; RestoreCache puts it back (a reload from edited files that
+    // was refused: what runs keeps getting the assets it was built with).
+    struct CachedAssets;
+    static std::shared_ptr<CachedAssets> ForgetCache();
+    static void RestoreCache(std::shared_ptr<CachedAssets> cached);
 
     // Where a string field that a visitor has just read sits in its file ("scene.json: object 'A':
     // field 'T.f'"), or empty when the visitor does not read a file.

@@ -759,3 +759,82 @@ TEST_F(EngineTest, SceneLoadFailuresReachTheHooksWhereAHookMayLoadAScene) {
 }
 
 } // namespace
+
+namespace {
+// Logs one line at the level its fields name while its file is read, as an asset field that falls
+// back on a placeholder does.
+class Complainer : public Component {
+public:
+    std::string level, text;
+    void Fields(FieldVisitor& f) override {
+        f("level", level);
+        f("text", text);
+        if (text.empty()) return;
+        Log::Write(level == "error" ? LogLevel::Error : LogLevel::Warning, text);
+    }
+};
+
+struct StrictCase {
+    const char* title;
+    const char* level;       // of the line logged while the new scene builds; "" logs nothing
+    bool plainLoads, strictLoads;
+    friend void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.title; }
+};
+class StrictLoadTest : public EngineTest, public ::testing::WithParamInterface<StrictCase> {};
+} // namespace
+
+// A strict load refuses a scene whose build logged an error, with that line (without its
+// placeholder note) as the message, and the running scene stays; a plain load takes the same
+// scene. Lines below errors pass on to the log and refuse nothing.
+TEST_P(StrictLoadTest, RefusesOnlyWhatLoggedAnError) {
+    const StrictCase& c = GetParam();
+    ComponentRegistry::Global().Register<Complainer>("Complainer");
+    assets.Write("build.json", R"({"scenes": ["old", "level"]})");
+    assets.Write("scenes/old.json", R"({"objects": [{"name": "Old"}]})");
+    const std::string line = *c.level ? "scenes/level.json: object 'A': field 'M.material': missing; using a placeholder" : "";
+    assets.Write("scenes/level.json", json{{"objects", json::array({{{"name", "A"},
+                                                                    {"components", json::array({{{"type", "Complainer"},
+                                                                                                 {"level", c.level},
+                                                                                                 {"text", line}}})}}})}}
+                                          .dump());
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "strict" : "plain");
+        auto e = MakeEngine();
+        ASSERT_TRUE(e->LoadScene("old"));
+        LogCapture log;
+        std::string err;
+        const bool loaded = strict ? e->LoadSceneStrict("level", &err) : e->LoadScene("level", &err);
+        EXPECT_EQ(loaded, strict ? c.strictLoads : c.plainLoads) << err;
+        EXPECT_EQ(e->world().activeScene().name(), loaded ? "level" : "old");
+        EXPECT_EQ(e->world().Find("Old") != nullptr, !loaded);
+        if (!loaded) {
+            EXPECT_EQ(err, "scenes/level.json: object 'A': field 'M.material': missing");
+        }
+        // What was not taken as the reason reaches the log as it would without the strict load.
+        EXPECT_EQ(log.Contains(line) && !line.empty(), loaded && !line.empty()) << err;
+        // Strictness ends with the load: the next plain load of the same scene takes it.
+        if (strict && !loaded) {
+            EXPECT_TRUE(e->LoadScene("level"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StrictLoadTest,
+                         ::testing::Values(StrictCase{"Quiet", "", true, true},
+                                           StrictCase{"Warning", "warning", true, true},
+                                           StrictCase{"Error", "error", true, false}),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// Forgotten templates are read from disk again; restored ones are those read before.
+TEST_F(EngineTest, ForgottenTemplatesAreReadAgainAndRestoredOnesComeBack) {
+    assets.Write("templates/t.json", R"({"name": "T", "pos": [1, 0, 0]})");
+    auto e = MakeEngine();
+    auto x = [&] { return e->assets().LoadTemplate("t").data()->root["pos"][0].get<int>(); };
+    EXPECT_EQ(x(), 1);
+    assets.Write("templates/t.json", R"({"name": "T", "pos": [2, 0, 0]})");
+    EXPECT_EQ(x(), 1) << "read once";
+    Assets::TemplateCache old = e->assets().ForgetTemplates();
+    EXPECT_EQ(x(), 2);
+    e->assets().RestoreTemplates(std::move(old));
+    EXPECT_EQ(x(), 1);
+}

@@ -5,6 +5,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLabel.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 namespace {
 
 using namespace eng;
@@ -143,4 +147,40 @@ TEST(AssetErrors, ACopyOfALiveObjectSharesItsMeshAndMaterial) {
     EXPECT_EQ(b->GetComponent<Renderer>()->sharedMaterial(), a->GetComponent<Renderer>()->sharedMaterial());
 }
 
+} // namespace
+
+namespace {
+// A forgotten cache reads the files again; a restored one gives back what was loaded before, and
+// what it had reported stays reported.
+TEST(AssetCache, AForgottenCacheReadsFilesAgainAndARestoredOneIsTheOld) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("gw-render-cache-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "materials");
+    auto write = [&](const char* text) { std::ofstream(root / "materials/m.json") << text; };
+    write(R"({"color": "#FF0000"})");
+    RenderAssets::SetRoot(root);
+    const MaterialPtr red = RenderAssets::LoadMaterial("m", "test");
+    EXPECT_EQ(red->color(), Color(1, 0, 0, 1));
+    write(R"({"color": "#00FF00"})");
+    EXPECT_EQ(RenderAssets::LoadMaterial("m", "test"), red) << "read once";
+
+    auto cached = RenderAssets::ForgetCache();
+    const MaterialPtr green = RenderAssets::LoadMaterial("m", "test");
+    EXPECT_EQ(green->color(), Color(0, 1, 0, 1));
+    RenderAssets::RestoreCache(std::move(cached));
+    EXPECT_EQ(RenderAssets::LoadMaterial("m", "test"), red);
+
+    LogCapture log;
+    RenderAssets::LoadMaterial("nope", "test");
+    cached = RenderAssets::ForgetCache();
+    RenderAssets::LoadMaterial("nope", "test");
+    RenderAssets::RestoreCache(std::move(cached));
+    RenderAssets::LoadMaterial("nope", "test");
+    size_t errors = 0;
+    for (const auto& l : log.lines()) errors += l.level == LogLevel::Error;
+    EXPECT_EQ(errors, 2u) << "once before the cache was forgotten, once after, and not again once restored";
+
+    RenderAssets::SetRoot({});
+    std::filesystem::remove_all(root);
+}
 } // namespace
