@@ -1,11 +1,16 @@
 // kit-showcase: the kit's modules, one scene each, behind a menu. The same command line as the
 // runner's, with its own build list (assets/kit/build.json), plus scripted clicks for headless runs.
 #include "apps/common/AppRun.h"
+#include "apps/kit-showcase/CubesShowcase.h"
 #include "apps/kit-showcase/ProjectilesShowcase.h"
 #include "apps/kit-showcase/Showcase.h"
 #include "apps/kit-showcase/WavesShowcase.h"
 #include "framework/core/Components.h"
+#include "framework/data/DataMainManager.h"
 #include "framework/input/InputComponents.h"
+#include "framework/kit/coins/CoinsComponents.h"
+#include "framework/kit/counters/CountersComponents.h"
+#include "framework/kit/cubes/CubesComponents.h"
 #include "framework/kit/meshbreak/MeshBreakComponents.h"
 #include "framework/kit/projectiles/ProjectilesComponents.h"
 #include "framework/kit/waves/WavesComponents.h"
@@ -101,6 +106,10 @@ int main(int argc, char** argv) {
     Groundwork::RegisterStatesComponents(registry);
     Groundwork::RegisterWavesComponents(registry);
     Groundwork::RegisterProjectilesComponents(registry);
+    Groundwork::RegisterDataComponents(registry);
+    Groundwork::RegisterCoinsComponents(registry);
+    Groundwork::RegisterCountersComponents(registry);
+    Groundwork::RegisterCubesComponents(registry);
     eng::RegisterAnimComponents(registry);
     eng::RegisterUiComponents(registry);
     eng::RegisterRenderComponents(registry);
@@ -108,6 +117,7 @@ int main(int argc, char** argv) {
     showcase::RegisterShowcaseComponents(registry);
     showcase::RegisterWavesShowcase(registry);
     showcase::RegisterProjectilesShowcase(registry);
+    showcase::RegisterCubesShowcase(registry);
 
     std::unique_ptr<eng::Engine> engine;
     try {

@@ -237,3 +237,21 @@ TEST_F(KitModulesTest, SetLevelCubeTakesTheLevelMaterialAndCreatRegistersTheCube
 
 } // namespace
 } // namespace kittest
+
+namespace kittest {
+namespace {
+
+TEST_F(KitModulesTest, ALaunchedCubeKnocksDownTheFigureOfItsLevelItRunsInto) {
+    Load({}, json::array({FigurObject("F", {0, 1, 5}, 2),
+                          {{"name", "Ground"},
+                           {"pos", {0, -0.5, 0}},
+                           {"components", {{{"type", "BoxCollider"}, {"size", {40, 1, 40}}}}}}}));
+    AbstractCube* cube = CubeAt(2, {0, 0.5f, 0});
+    ASSERT_TRUE(cube);
+    cube->GoForward();
+    EXPECT_TRUE(driver->RunUntil([&] { return Figurs().GetCountFigur() == 0; }, 120));
+    EXPECT_EQ(CoinsOut().size(), 4u);
+}
+
+} // namespace
+} // namespace kittest
