@@ -2,6 +2,7 @@
 // runner's, with its own build list (assets/kit/build.json), plus scripted clicks for headless runs.
 #include "apps/common/AppRun.h"
 #include "apps/kit-showcase/CubesShowcase.h"
+#include "apps/kit-showcase/PassersShowcase.h"
 #include "apps/kit-showcase/ProjectilesShowcase.h"
 #include "apps/kit-showcase/Showcase.h"
 #include "apps/kit-showcase/WavesShowcase.h"
@@ -11,6 +12,7 @@
 #include "framework/kit/coins/CoinsComponents.h"
 #include "framework/kit/counters/CountersComponents.h"
 #include "framework/kit/cubes/CubesComponents.h"
+#include "framework/kit/passers/PassersComponents.h"
 #include "framework/kit/meshbreak/MeshBreakComponents.h"
 #include "framework/kit/projectiles/ProjectilesComponents.h"
 #include "framework/kit/waves/WavesComponents.h"
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     Groundwork::RegisterCoinsComponents(registry);
     Groundwork::RegisterCountersComponents(registry);
     Groundwork::RegisterCubesComponents(registry);
+    Groundwork::RegisterPassersComponents(registry);
     eng::RegisterAnimComponents(registry);
     eng::RegisterUiComponents(registry);
     eng::RegisterRenderComponents(registry);
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     showcase::RegisterWavesShowcase(registry);
     showcase::RegisterProjectilesShowcase(registry);
     showcase::RegisterCubesShowcase(registry);
+    showcase::RegisterPassersShowcase(registry);
 
     std::unique_ptr<eng::Engine> engine;
     try {
