@@ -7,6 +7,7 @@
 #include "apps/kit-showcase/Showcase.h"
 #include "apps/kit-showcase/WavesShowcase.h"
 #include "framework/core/Components.h"
+#include "framework/core/Rand.h"
 #include "framework/data/DataMainManager.h"
 #include "framework/input/InputComponents.h"
 #include "framework/kit/coins/CoinsComponents.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
 
     eng::EngineOptions options;
     options.seed = seed;
+    // The gameplay integers have a stream of their own; one seed makes a headless run repeat.
+    Groundwork::Rand::Seed(static_cast<uint32_t>(seed));
     options.buildList = "kit/build.json";
     // The runner's project context (its loading screen) is not the showcase's.
     options.loadProjectContext = false;
