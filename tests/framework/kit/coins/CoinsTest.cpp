@@ -9,14 +9,18 @@ namespace {
 
 struct EarnCase {
     int coins;
+    float wait; // timeWait_1
 };
 
 class EarnFlightTest : public KitModulesTest, public ::testing::WithParamInterface<EarnCase> {};
 
 TEST_P(EarnFlightTest, CoinsBurstPauseAndLandTogetherWhenTheCallbackRuns) {
     const int n = GetParam().coins;
+    const float wait = GetParam().wait;
+    const int waitFrames = static_cast<int>(wait * 60 + 0.5f);
     Load({});
     WinCoinManager& m = Coins();
+    m.timeWait_1 = wait;
     EXPECT_FLOAT_EQ(m.HieghtRect_2(), 0.1f * 1920) << "10% of the screen height on a canvas of scale 1";
     const Vector2 counter = m.PosCanTarget_4();
     const Vector3 world(1, 0, 4);
@@ -27,10 +31,14 @@ TEST_P(EarnFlightTest, CoinsBurstPauseAndLandTogetherWhenTheCallbackRuns) {
     const auto coins = CoinsOut();
     ASSERT_EQ(coins.size(), static_cast<size_t>(n));
     for (WinCoin* c : coins) {
-        EXPECT_TRUE(c->gameObject().activeSelf()) << "visible from the start";
+        EXPECT_EQ(c->gameObject().activeSelf(), wait == 0) << "visible from the start only without a wait";
         EXPECT_EQ(c->_rectTransform->anchoredPosition(), start);
     }
-    Frames(36); // 0.6 s: burst done, pausing
+    if (wait > 0) {
+        Frames(waitFrames + 1); // just past the wait; the stages below count from its end
+        for (WinCoin* c : coins) EXPECT_TRUE(c->gameObject().activeSelf()) << "shown once the wait is over";
+    }
+    Frames(36 - (wait > 0 ? 1 : 0)); // 0.6 s after the wait: burst done, pausing
     std::vector<Vector2> burst;
     for (WinCoin* c : coins) {
         const Vector2 p = c->_rectTransform->anchoredPosition();
@@ -42,7 +50,7 @@ TEST_P(EarnFlightTest, CoinsBurstPauseAndLandTogetherWhenTheCallbackRuns) {
         for (const Vector2& p : burst) scattered |= !(p == burst[0]);
         EXPECT_TRUE(scattered) << "random directions";
     }
-    Frames(64); // 1.67 s
+    Frames(64); // 1.67 s after the wait
     EXPECT_EQ(called, 0);
     EXPECT_EQ(CoinsOut().size(), static_cast<size_t>(n)) << "still on their way";
     Frames(3); // 1.72 s
@@ -53,7 +61,8 @@ TEST_P(EarnFlightTest, CoinsBurstPauseAndLandTogetherWhenTheCallbackRuns) {
     EXPECT_EQ(called, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Coins, EarnFlightTest, ::testing::Values(EarnCase{0}, EarnCase{1}, EarnCase{10}));
+INSTANTIATE_TEST_SUITE_P(Coins, EarnFlightTest,
+                         ::testing::Values(EarnCase{0, 0}, EarnCase{1, 0}, EarnCase{10, 0}, EarnCase{3, 0.3f}));
 
 TEST_F(KitModulesTest, ThePoolOfThirtyCoinsGrowsForABiggerBurst) {
     Load({});

@@ -88,6 +88,8 @@ TEST_P(CubeStrikeTest, ALaunchedCubeTouchingAFigure) {
     const StrikeCase& s = GetParam();
     Load({}, json::array({FigurObject("F", {0, 1, 5}, s.figur)}));
     ASSERT_EQ(Figurs().GetCountFigur(), 1);
+    EXPECT_EQ(Get<eng::Renderer>("Game/F")->sharedMaterial(), Cubes().cubeConfig().LevelMaterialS[s.figur].ptr())
+        << "the figure shows its level in the cube colours";
     AbstractCube* cube = CubeAt(s.cube, {0, 0.5f, 3});
     ASSERT_TRUE(cube);
     auto* c = static_cast<Cube*>(cube);
@@ -251,6 +253,39 @@ TEST_F(KitModulesTest, ALaunchedCubeKnocksDownTheFigureOfItsLevelItRunsInto) {
     cube->GoForward();
     EXPECT_TRUE(driver->RunUntil([&] { return Figurs().GetCountFigur() == 0; }, 120));
     EXPECT_EQ(CoinsOut().size(), 4u);
+}
+
+} // namespace
+} // namespace kittest
+
+namespace kittest {
+namespace {
+
+// A cube placed in the scene by hand, with its level set through the manager's settings.
+json HandPlacedCube(const std::string& name, Vector3 pos) {
+    return {{"name", name}, {"template", "kit/cube"}, {"pos", {pos.x, pos.y, pos.z}}};
+}
+
+TEST_F(KitModulesTest, HandPlacedCubesAreTakenInAndDestroyedInsteadOfPooled) {
+    Load({}, json::array({HandPlacedCube("H1", {3, 0.5f, 0}), HandPlacedCube("H2", {-3, 0.5f, 0})}));
+    auto* h1 = Get<AbstractCube>("Game/H1");
+    auto* h2 = Get<AbstractCube>("Game/H2");
+    ASSERT_TRUE(h1 && h2);
+    EXPECT_EQ(Cubes().ListCube.size(), 2u);
+    EXPECT_FALSE(h1->isCubeFromFabrika);
+    Cubes().Del(h1);
+    // Replacing a hand-placed cube destroys it; the registry must not keep it for later searches.
+    h2->SetLevelCube(1);
+    Cubes().NextLevelCube(h2);
+    ASSERT_EQ(Cubes().ListCube.size(), 1u);
+    AbstractCube* next = *Cubes().ListCube.begin();
+    EXPECT_TRUE(next->isCubeFromFabrika);
+    EXPECT_EQ(next->levelCube, 2);
+    EXPECT_EQ(next->transform().position(), Vector3(-3, 0.5f, 0));
+    Frames(1);
+    EXPECT_EQ(engine->world().Find("Game/H1"), nullptr);
+    EXPECT_EQ(engine->world().Find("Game/H2"), nullptr);
+    EXPECT_EQ(Cubes().FindByFriendCube(next), Vector3::zero());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "framework/kit/counters/DeadManager.h"
 #include "framework/kit/passers/PasserManager.h"
 #include "framework/kit/passers/PassersComponents.h"
+#include "platform/anim/AnimComponents.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Layers.h"
 
@@ -34,6 +35,7 @@ class PassersTest : public KitModulesTest {
 protected:
     PassersTest() {
         RegisterPassersComponents(eng::ComponentRegistry::Global());
+        eng::RegisterAnimComponents(eng::ComponentRegistry::Global());
         // Visibility, which sends unseen passers back, is decided by the renderer's frame.
         render = std::make_unique<eng::RenderSystem>(*engine);
         const auto& dir = AssetsRoot();
@@ -47,8 +49,22 @@ protected:
                 {{{"type", "MeshFilter"}, {"mesh", {{"primitive", "Box"}}}},
                  {{"type", "MeshRenderer"}, {"materials", {{{"color", colour}}}}}});
             WriteTemplate(dir, std::string("templates/kit/passer_model_") + (colour[1] == 'C' ? "a" : "b") + ".json",
-                          {{"name", "Model"}, {"children", json::array({hip})}});
+                          {{"name", "Model"},
+                           {"components", {{{"type", "Animator"}, {"controller", "anim/passer.controller.json"}}}},
+                           {"children", json::array({hip})}});
         }
+        // The animator's five parameters over one still state.
+        WriteTemplate(dir, "anim/still.clip.json", json::parse(R"({"length": 1, "loop": true, "curves": [
+            {"path": "BN_Hip", "property": "position", "keys": [{"t": 0, "v": [0, 0, 0]}, {"t": 1, "v": [0, 0, 0]}]}]})"));
+        WriteTemplate(dir, "anim/passer.controller.json",
+                      {{"parameters",
+                        {{{"name", "Stand"}, {"type", "int"}, {"default", 0}},
+                         {{"name", "Walk"}, {"type", "int"}, {"default", 0}},
+                         {{"name", "WalkShit"}, {"type", "int"}, {"default", 0}},
+                         {{"name", "Run"}, {"type", "int"}, {"default", 0}},
+                         {{"name", "toBegin"}, {"type", "trigger"}}}},
+                       {"defaultState", "Still"},
+                       {"states", {{{"name", "Still"}, {"clip", "anim/still.clip.json"}}}}});
         for (const char* item : {"sword", "spear", "axe", "shit"})
             WriteTemplate(dir, std::string("templates/kit/item_") + item + ".json", Item(item));
         WriteTemplate(dir, "templates/kit/passer.json",
@@ -168,6 +184,37 @@ TEST_F(PassersTest, APasserGetsAModelItsItemsOnTheHandBonesAndSpeedsInRange) {
     }
     EXPECT_GT(withRight + withLeft, 0);
     EXPECT_EQ(Passers().ListPasser.size(), 8u);
+}
+
+TEST_F(PassersTest, RunnersAndWalkersPickTheirAnimationAndGoBackToTheFirstIdleInThePool) {
+    LoadStreet(json::array({RunZone("A", {0, 0.5f, 0}, {"B"}), RunZone("B", {0, 0.5f, 12}, {}),
+                            WalkZone("W", {0, 0, 30}, {4, 1, 4})}),
+               8);
+    std::vector<int> runs;
+    for (int i = 0; i < 12; ++i) {
+        auto* p = static_cast<Passer*>(Passers().Creat());
+        p->Run(Get<ZonaPasser>("Game/A"), Get<ZonaPasser>("Game/B"));
+        eng::Animator* a = p->passer_animator.get();
+        ASSERT_TRUE(a);
+        runs.push_back(a->GetInteger("Run"));
+        EXPECT_GE(runs.back(), 1);
+        EXPECT_LE(runs.back(), 6);
+        p->Dispose();
+        EXPECT_EQ(a->GetInteger("Run"), 0);
+        EXPECT_EQ(a->GetInteger("Stand"), 0);
+        EXPECT_EQ(a->GetInteger("Walk"), 0);
+        EXPECT_TRUE(a->GetTrigger("toBegin"));
+    }
+    EXPECT_NE(*std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()))
+        << "the run variant is drawn";
+    for (int i = 0; i < 6; ++i) {
+        auto* p = static_cast<Passer*>(Passers().Creat());
+        p->Walk(Get<ZonaPasserWalk>("Game/W"));
+        eng::Animator* a = p->passer_animator.get();
+        EXPECT_EQ(a->GetInteger(p->isBonusShit ? "WalkShit" : "Walk"), 1);
+        EXPECT_EQ(a->GetInteger(p->isBonusShit ? "Walk" : "WalkShit"), 0);
+        p->Dispose();
+    }
 }
 
 TEST_F(PassersTest, AnEndZoneNeverSpawnsAndRunnersThatReachItGoBack) {
