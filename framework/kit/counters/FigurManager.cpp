@@ -8,9 +8,15 @@
 
 namespace Groundwork {
 
+bool FigurManager::Gone(const IFigur* figur) const {
+    auto it = ids.find(figur);
+    return it != ids.end() && !eng::Object::IsAlive(it->second);
+}
+
 void FigurManager::FigurAdd(IFigur* figur) {
     if (!figur) return;
     figurS.insert(figur);
+    if (const auto* o = dynamic_cast<const eng::Object*>(figur)) ids[figur] = o->id();
     onChangeCountFigur.Dispatch(GetCountFigur());
 }
 
@@ -18,7 +24,9 @@ void FigurManager::FigurDie(IFigur* figur) {
     auto it = figurS.find(figur);
     if (it == figurS.end()) return;
     figurS.erase(it);
-    if (auto* d = dynamic_cast<IDisposable*>(figur)) d->Dispose();
+    const bool gone = Gone(figur);
+    ids.erase(figur);
+    if (auto* d = dynamic_cast<IDisposable*>(figur); d && !gone) d->Dispose();
     const int32_t count = GetCountFigur();
     onChangeCountFigur.Dispatch(count);
     if (count == 0) onAllFigursDie.Dispatch();
@@ -29,7 +37,7 @@ eng::Vector3 FigurManager::FindByFigur(eng::Vector3 fromPos, int32_t LevelFigur)
     const IFigur* found = nullptr;
     eng::Vector3 pos;
     for (const IFigur* f : figurS) {
-        if (f->LevelFigur() != LevelFigur) continue;
+        if (Gone(f) || f->LevelFigur() != LevelFigur) continue;
         const eng::Vector3 p = f->GetPos();
         const float d = (p - fromPos).sqrMagnitude();
         if (d < best) {

@@ -10,6 +10,7 @@
 #include "platform/scene/Ref.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Groundwork {
@@ -61,6 +62,12 @@ public:
     std::unordered_set<IFigur*> figurS;
 
 private:
+    // A registered figure that is a scene object and was destroyed without FigurDie.
+    bool Gone(const IFigur* figur) const;
+
+    // The object id of each registered figure that is a scene object, so that one destroyed behind
+    // the manager's back is never called.
+    std::unordered_map<const IFigur*, eng::ObjectId> ids;
     ObserverList<IOnChangeCountFigur> onChangeCountFigur;
     ObserverList<IOnAllFigursDie> onAllFigursDie;
 };

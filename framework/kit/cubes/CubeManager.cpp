@@ -18,6 +18,7 @@ void CubeManager::Start() {
         if (!cube) continue;
         cube->isCubeFromFabrika = false;
         ListCube.insert(cube);
+        ids[cube] = cube->id();
     }
 }
 
@@ -31,19 +32,27 @@ AbstractCube* CubeManager::Creat(int32_t levelCube) {
     if (!cube) return nullptr;
     cube->SetLevelCube(levelCube);
     ListCube.insert(cube);
+    ids[cube] = cube->id();
     return cube;
+}
+
+bool CubeManager::Gone(const AbstractCube* cube) const {
+    auto it = ids.find(cube);
+    return it != ids.end() && !eng::Object::IsAlive(it->second);
 }
 
 void CubeManager::Del(AbstractCube* cube) {
     if (!ListCube.erase(cube)) return;
-    cube->Dispose();
+    const bool gone = Gone(cube);
+    ids.erase(cube);
+    if (!gone) cube->Dispose();
 }
 
 void CubeManager::CubeToGameElement(AbstractCube* cube, eng::GameObject* G) {
-    if (!G || !ListCube.count(cube)) return;
+    if (!G || !ListCube.count(cube) || Gone(cube)) return;
     if (G->CompareTag("Cube")) {
         AbstractCube* c2 = G->GetComponent<AbstractCube>();
-        if (!c2 || c2 == cube || !ListCube.count(c2)) return;
+        if (!c2 || c2 == cube || !ListCube.count(c2) || Gone(c2)) return;
         if (c2->levelCube != cube->levelCube || cube->levelCube == 0) return;
         if (!cube->isCubePlay || !c2->isCubePlay) return;
         const eng::Vector3 p1 = cube->transform().position();
@@ -82,7 +91,7 @@ eng::Vector3 CubeManager::FindByFriendCube(AbstractCube* cube) {
     float best = kFriendRadiusSqr;
     eng::Vector3 found = eng::Vector3::zero();
     for (AbstractCube* c : ListCube) {
-        if (c == cube || c->levelCube != cube->levelCube || !c->isCubePlay) continue;
+        if (c == cube || Gone(c) || c->levelCube != cube->levelCube || !c->isCubePlay) continue;
         const eng::Vector3 p = c->transform().position();
         const float d = (p - from).sqrMagnitude();
         if (d < best) {
@@ -94,7 +103,7 @@ eng::Vector3 CubeManager::FindByFriendCube(AbstractCube* cube) {
 }
 
 void CubeManager::NextLevelCube(AbstractCube* cube) {
-    if (!ListCube.count(cube)) return;
+    if (!ListCube.count(cube) || Gone(cube)) return;
     const int32_t level = cube->levelCube;
     const eng::Vector3 pos = cube->transform().position();
     const eng::Quaternion rot = cube->transform().rotation();
@@ -108,7 +117,7 @@ void CubeManager::NextLevelCube(AbstractCube* cube) {
 }
 
 void CubeManager::CubeStop(AbstractCube* cube) {
-    if (!ListCube.count(cube)) return;
+    if (!ListCube.count(cube) || Gone(cube)) return;
     if (cube->transform().position().magnitude() >= DIS_STOP_FAR) onCubeStopFar.Dispatch();
 }
 

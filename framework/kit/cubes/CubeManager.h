@@ -8,6 +8,7 @@
 #include "platform/di/Container.h"
 #include "platform/scene/Prefab.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Groundwork {
@@ -62,6 +63,11 @@ public:
     int32_t NextLevel(int32_t level) const;
 
 private:
+    // A hand-placed cube destroyed without going through Del: never called again.
+    bool Gone(const AbstractCube* cube) const;
+
+    // Each registered cube's object id.
+    std::unordered_map<const AbstractCube*, eng::ObjectId> ids;
     ObserverList<IOnCubeStopFar> onCubeStopFar;
 };
 

@@ -290,3 +290,31 @@ TEST_F(KitModulesTest, HandPlacedCubesAreTakenInAndDestroyedInsteadOfPooled) {
 
 } // namespace
 } // namespace kittest
+
+namespace kittest {
+namespace {
+
+// Objects destroyed without going through their manager are never called again by it.
+TEST_F(KitModulesTest, ACubeOrFigureDestroyedBehindTheManagersBackIsSkipped) {
+    Load({}, json::array({HandPlacedCube("H", {3, 0.5f, 0}), FigurObject("F", {0, 1, 4}, 1)}));
+    auto* h = Get<AbstractCube>("Game/H");
+    h->SetLevelCube(1);
+    AbstractCube* mine = CubeAt(1, {0, 0.5f, 0});
+    IFigur* f = Get<Figur>("Game/F");
+    ASSERT_EQ(Cubes().FindByFriendCube(mine), Vector3(3, 0.5f, 0));
+    ASSERT_EQ(Figurs().FindByFigur({0, 0, 0}, 1), Vector3(0, 1, 4));
+    h->Dispose();                                      // a hand-placed cube destroys itself
+    engine->world().Destroy(&Get<Figur>("Game/F")->gameObject()); // so does the scene, here
+    Frames(1);
+    EXPECT_EQ(Cubes().FindByFriendCube(mine), Vector3::zero());
+    EXPECT_EQ(Figurs().FindByFigur({0, 0, 0}, 1), Vector3::zero());
+    Cubes().NextLevelCube(h);
+    Cubes().CubeStop(h);
+    Cubes().Del(h);
+    EXPECT_EQ(Cubes().ListCube.size(), 1u);
+    Figurs().FigurDie(f);
+    EXPECT_EQ(Figurs().GetCountFigur(), 0);
+}
+
+} // namespace
+} // namespace kittest
