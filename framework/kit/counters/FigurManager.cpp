@@ -26,7 +26,10 @@ void FigurManager::FigurDie(IFigur* figur) {
     figurS.erase(it);
     const bool gone = Gone(figur);
     ids.erase(figur);
-    if (auto* d = dynamic_cast<IDisposable*>(figur); d && !gone) d->Dispose();
+    // A destroyed figure's memory is gone too: not even its type is looked at.
+    if (!gone) {
+        if (auto* d = dynamic_cast<IDisposable*>(figur)) d->Dispose();
+    }
     const int32_t count = GetCountFigur();
     onChangeCountFigur.Dispatch(count);
     if (count == 0) onAllFigursDie.Dispatch();
