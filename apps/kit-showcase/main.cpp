@@ -1,11 +1,19 @@
 // kit-showcase: the kit's modules, one scene each, behind a menu. The same command line as the
 // runner's, with its own build list (assets/kit/build.json), plus scripted clicks for headless runs.
 #include "apps/common/AppRun.h"
+#include "apps/kit-showcase/CubesShowcase.h"
+#include "apps/kit-showcase/PassersShowcase.h"
 #include "apps/kit-showcase/ProjectilesShowcase.h"
 #include "apps/kit-showcase/Showcase.h"
 #include "apps/kit-showcase/WavesShowcase.h"
 #include "framework/core/Components.h"
+#include "framework/core/Rand.h"
+#include "framework/data/DataMainManager.h"
 #include "framework/input/InputComponents.h"
+#include "framework/kit/coins/CoinsComponents.h"
+#include "framework/kit/counters/CountersComponents.h"
+#include "framework/kit/cubes/CubesComponents.h"
+#include "framework/kit/passers/PassersComponents.h"
 #include "framework/kit/meshbreak/MeshBreakComponents.h"
 #include "framework/kit/projectiles/ProjectilesComponents.h"
 #include "framework/kit/waves/WavesComponents.h"
@@ -88,6 +96,8 @@ int main(int argc, char** argv) {
 
     eng::EngineOptions options;
     options.seed = seed;
+    // The gameplay integers have a stream of their own; one seed makes a headless run repeat.
+    Groundwork::Rand::Seed(static_cast<uint32_t>(seed));
     options.buildList = "kit/build.json";
     // The runner's project context (its loading screen) is not the showcase's.
     options.loadProjectContext = false;
@@ -101,6 +111,11 @@ int main(int argc, char** argv) {
     Groundwork::RegisterStatesComponents(registry);
     Groundwork::RegisterWavesComponents(registry);
     Groundwork::RegisterProjectilesComponents(registry);
+    Groundwork::RegisterDataComponents(registry);
+    Groundwork::RegisterCoinsComponents(registry);
+    Groundwork::RegisterCountersComponents(registry);
+    Groundwork::RegisterCubesComponents(registry);
+    Groundwork::RegisterPassersComponents(registry);
     eng::RegisterAnimComponents(registry);
     eng::RegisterUiComponents(registry);
     eng::RegisterRenderComponents(registry);
@@ -108,6 +123,8 @@ int main(int argc, char** argv) {
     showcase::RegisterShowcaseComponents(registry);
     showcase::RegisterWavesShowcase(registry);
     showcase::RegisterProjectilesShowcase(registry);
+    showcase::RegisterCubesShowcase(registry);
+    showcase::RegisterPassersShowcase(registry);
 
     std::unique_ptr<eng::Engine> engine;
     try {

@@ -1,5 +1,6 @@
 // The kit showcase in a real window: the menu opens the mesh-breaking scene, a click punches a hole
-// in the wall, and with the toggle set a click breaks the statue over frames. Window points are
+// in the wall, and with the toggle set a click breaks the statue over frames; a click on the cube
+// field shoots the held cube, and a click among the passers blows them up. Window points are
 // pixels from the top-left of the 540 x 960 window.
 #include "tests/apps/WindowTestSupport.h"
 
@@ -88,6 +89,49 @@ TEST_F(KitShowcaseWindow, TheMenuOpensMeshBreakingWhereClicksBreakTheWallAtOnceA
         << "the statue's middle is gone";
     EXPECT_GT(Changed(holed, statue, 300, 560, 540, 720), 1000) << "its pieces lie around the pedestal";
 
+    ASSERT_TRUE(Xdo("key Escape"));
+    EXPECT_EQ(app_->WaitExit(10s), 0) << Log();
+}
+
+// The cube colours of levels 1 and 2 (yellow, red) and the stain of a passer blast.
+bool CubeYellow(Picture::Rgb c) { return c.r > 0.8f && c.g > 0.65f && c.b < 0.4f; }
+bool CubeRed(Picture::Rgb c) { return c.r > 0.75f && c.g < 0.45f && c.b < 0.45f; }
+bool Stain(Picture::Rgb c) { return c.r > 0.45f && c.g < 0.2f && c.b < 0.2f; }
+
+TEST_F(KitShowcaseWindow, MergingCubesShootsTheHeldCubeWhereTheFieldIsClicked) {
+    Start(KIT_SHOWCASE, "kit-showcase", {"--scene", "kit/cubes"});
+    const std::string count = WaitFor("cubes: 5 figures left", 0);
+    ASSERT_FALSE(count.empty()) << Log();
+    std::this_thread::sleep_for(1s);
+    const Picture before = Screenshot();
+    // The seeds and the figures: yellow and red cubes and pillars on the field.
+    EXPECT_GT(before.Count(0, 150, 540, 500, CubeYellow), 1000);
+    EXPECT_GT(before.Count(0, 150, 540, 500, CubeRed), 1000);
+    const size_t from = Click(270, 420);
+    const std::string shot = WaitFor("cubes: shot 1: a level ", from);
+    ASSERT_FALSE(shot.empty()) << Log();
+    // The launcher is empty until the next cube grows in its place; the shot cube is on the field.
+    const Picture after = ScreenshotWhen([&](const Picture& p) { return Changed(before, p, 0, 200, 540, 780) > 800; });
+    EXPECT_GT(Changed(before, after, 0, 200, 540, 780), 800) << "something moved on the field";
+    ASSERT_TRUE(Xdo("key Escape"));
+    EXPECT_EQ(app_->WaitExit(10s), 0) << Log();
+}
+
+TEST_F(KitShowcaseWindow, PassersFillTheStreetAndABlastAmongThemLeavesAStain) {
+    Start(KIT_SHOWCASE, "kit-showcase", {"--scene", "kit/passers"});
+    ASSERT_FALSE(WaitFor("passers: ", 0).empty()) << Log();
+    // Runners cross ahead of the rig; click the crowd until a blast hits someone.
+    std::string hit;
+    for (int attempt = 0; attempt < 12 && hit.empty(); ++attempt) {
+        std::this_thread::sleep_for(700ms);
+        const size_t from = Click(270, 170 + 15 * (attempt % 4));
+        const std::string line = WaitFor("passers: blast ", from);
+        ASSERT_FALSE(line.empty()) << Log();
+        if (line.find(": 0 passers hit") == std::string::npos) hit = line;
+    }
+    ASSERT_FALSE(hit.empty()) << Log();
+    const Picture p = ScreenshotWhen([&](const Picture& q) { return q.Count(0, 100, 540, 500, Stain) > 400; }, 5s);
+    EXPECT_GT(p.Count(0, 100, 540, 500, Stain), 400) << "the stain at the blast";
     ASSERT_TRUE(Xdo("key Escape"));
     EXPECT_EQ(app_->WaitExit(10s), 0) << Log();
 }
