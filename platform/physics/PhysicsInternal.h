@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,8 @@ struct ColliderSlot {
 
     std::unique_ptr<btCollisionShape> shape; // null while not built or degenerate
     bool shapeDirty = true;
-    uint64_t builtKey = 0;
+    ColliderShape kind = ColliderShape::Box;
+    std::array<uint32_t, 8> builtParams{}; // the shape's own fields when built, bit for bit
     Vector3 builtScale;
     Quaternion turn;        // MirrorTurn when built
     btTransform shapeLocal; // shape frame in the collider object's unscaled frame (turn, then centre)
@@ -170,6 +172,7 @@ struct PhysicsWorldImpl {
     Vector3 gravity;
     float lastDt = 0.02f;
     bool aabbsFresh = true; // broadphase bounds match the bodies (false after a step moved them)
+    bool entriesDirty = true; // some entry waits for a rebuild
     bool ownersDirty = false;
     bool anyMovedStatic = false; // set once a static collider has moved; never cleared
 

@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 
@@ -97,6 +98,48 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
     cp.m_combinedRestitution =
         std::clamp(CombineMaterialValue(a.bounciness, a.bounceCombine, b.bounciness, b.bounceCombine), 0.0f, 1.0f);
     return true;
+}
+
+// The shape's own fields, bit for bit: comparing them is how an unchanged collider costs little.
+using ShapeParams = std::array<uint32_t, 8>;
+void Put(ShapeParams& p, size_t& i, float f) { p[i++] = std::bit_cast<uint32_t>(f); }
+void Put(ShapeParams& p, size_t& i, const Vector3& v) {
+    Put(p, i, v.x);
+    Put(p, i, v.y);
+    Put(p, i, v.z);
+}
+ShapeParams ParamsOf(const Collider& c, ColliderShape kind) {
+    ShapeParams p{};
+    size_t i = 0;
+    switch (kind) {
+    case ColliderShape::Box: {
+        const auto& b = static_cast<const BoxCollider&>(c);
+        Put(p, i, b.center);
+        Put(p, i, b.size);
+        break;
+    }
+    case ColliderShape::Sphere: {
+        const auto& b = static_cast<const SphereCollider&>(c);
+        Put(p, i, b.center);
+        Put(p, i, b.radius);
+        break;
+    }
+    case ColliderShape::Capsule: {
+        const auto& b = static_cast<const CapsuleCollider&>(c);
+        Put(p, i, b.center);
+        Put(p, i, b.radius);
+        Put(p, i, b.height);
+        p[i++] = static_cast<uint32_t>(b.direction);
+        break;
+    }
+    case ColliderShape::ConvexMesh: { // the mesh and its version are behind the key
+        const uint64_t key = c.shapeKey();
+        p[0] = static_cast<uint32_t>(key);
+        p[1] = static_cast<uint32_t>(key >> 32);
+        break;
+    }
+    }
+    return p;
 }
 
 int Depth(const Transform& t) {
@@ -247,6 +290,7 @@ ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
     s->id = c.id();
     s->serial = nextSerial++;
     s->index = colliders.size();
+    s->kind = c.shapeType();
     c.world_ = &owner;
     c.slot_ = s.get();
     colliders.push_back(std::move(s));
@@ -321,6 +365,7 @@ Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
     e->triggerPart = triggerPart;
     e->serial = nextSerial++;
     entries.push_back(std::move(e));
+    entriesDirty = true;
     return entries.back().get();
 }
 
@@ -339,6 +384,7 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
     e.compound.reset();
     e.empty.reset();
     e.dirty = true;
+    entriesDirty = true;
 }
 
 // Takes a collider out of its entry; the entry leaves Bullet at once (its shapes may be going).
@@ -372,6 +418,7 @@ void PhysicsWorldImpl::Attach(ColliderSlot& s) {
                                [](const ColliderSlot* x, const ColliderSlot* y) { return x->serial < y->serial; });
     e->colliders.insert(at, &s);
     e->dirty = true;
+    entriesDirty = true;
     s.entry = e;
 }
 
@@ -469,8 +516,8 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         // Under a mirror, turning what lies below it turns the shape frame differently.
         if (!s.shapeDirty && std::fabs(Quaternion::Dot(MirrorTurn(t), s.turn)) < 1 - 1e-6f) s.shapeDirty = true;
     }
-    const uint64_t key = c.shapeKey();
-    if (key != s.builtKey) s.shapeDirty = true;
+    const ShapeParams key = ParamsOf(c, s.kind);
+    if (key != s.builtParams) s.shapeDirty = true;
     if (s.shapeDirty) {
         Detach(s);
         s.shape.reset();
@@ -479,12 +526,12 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
             if (reason) {
                 degenerate.emplace_back(&s, reason);
             } else {
-                s.builtKey = key; // nothing to build yet; tried again when the shape changes
+                s.builtParams = key; // nothing to build yet; tried again when the shape changes
                 s.shapeDirty = false;
             }
             return;
         }
-        s.builtKey = key;
+        s.builtParams = key;
         s.shapeDirty = false;
         s.trigger = c.isTrigger;
         s.layer = s.go->layer();
@@ -525,8 +572,10 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
 
 void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
     e.object->setWorldTransform(frame);
-    if (teleport) e.object->setInterpolationWorldTransform(frame);
-    world->updateSingleAabb(e.object.get());
+    // Bullet keeps no path for what sleeps: it arrives as if teleported.
+    if (teleport || !e.object->isActive()) e.object->setInterpolationWorldTransform(frame);
+    // Bounds of what has no colliders and no joint matter to nothing.
+    if (!e.colliders.empty() || !e.joints.empty()) world->updateSingleAabb(e.object.get());
 }
 
 btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
@@ -546,6 +595,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     const btTransform ownerPose = OwnerPose(e);
     if (!Finite(ownerPose)) {
         e.dirty = true; // retried once the pose is usable again
+        entriesDirty = true;
         return;
     }
     e.layerBits = 0;
@@ -629,7 +679,9 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         auto body = std::make_unique<btRigidBody>(info);
         if (b.kinematic) {
             body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
-            body->setActivationState(DISABLE_DEACTIVATION);
+            // Without colliders it meets nothing: asleep, Bullet leaves its bounds alone until a
+            // joint holds it.
+            body->setActivationState(n == 0 ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
         } else {
             body->setCollisionFlags(flags);
             const int c = b.constraints;
@@ -708,6 +760,7 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
                 PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
             } else {
                 PlaceEntry(e, frame, true);
+                body->updateInertiaTensor();
                 body->activate(true);
             }
         }
@@ -724,6 +777,7 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
             b.driveTransform = true;
         } else {
             PlaceEntry(e, frame, true);
+            body->updateInertiaTensor();
             body->activate(true);
         }
         rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
@@ -740,6 +794,12 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
 void PhysicsWorldImpl::ApplyPending(BodySlot& b) {
     Rigidbody& rb = *b.body;
     btRigidBody* body = b.solid->rigid();
+    if (!rb.pending_) {
+        // Nothing gathered: only an awake body's spin needs a look (its limit may have changed).
+        if (!b.kinematic && body->isActive()) ClampAngular(b);
+        return;
+    }
+    rb.pending_ = false;
     const Vector3 zero;
     auto clear = [&] {
         rb.force_ = rb.acceleration_ = rb.impulse_ = rb.velocityChange_ = zero;
@@ -821,8 +881,13 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     gravity = Physics::gravity();
     ownersDirty = false;
     for (size_t i = 0; i < colliders.size(); ++i) {
-        ResolveOwner(*colliders[i]);
-        CheckCollider(*colliders[i]);
+        ColliderSlot& s = *colliders[i];
+        // Most colliders neither moved nor changed since the last look.
+        if (!s.ownerDirty && !s.shapeDirty && s.t->version() == s.poseVersion && s.collider->isTrigger == s.trigger &&
+            s.go->layer() == s.layer && ParamsOf(*s.collider, s.kind) == s.builtParams)
+            continue;
+        ResolveOwner(s);
+        CheckCollider(s);
     }
     // Degenerate shapes leave with one line each; disabling unregisters them.
     while (!degenerate.empty()) {
@@ -841,13 +906,22 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
         for (auto& c : colliders) ResolveOwner(*c);
     }
     for (auto& b : bodies) CheckBodyFlags(*b);
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i]->dirty) Rebuild(*entries[i]);
+    if (entriesDirty) {
+        bool retry = false; // an entry whose pose was not usable stays dirty
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i]->dirty) {
+                Rebuild(*entries[i]);
+                retry = retry || entries[i]->dirty;
+            }
+        entriesDirty = retry;
+    }
     for (auto& b : bodies) UpdateBodyPose(*b, forStep, dt);
     if (!joints.empty()) SyncJoints();
     for (auto& b : bodies)
-        if (b->trigger && b->trigger->inWorld)
-            PlaceEntry(*b->trigger, BodyPoseFromBullet(*b) * b->trigger->objectLocal, true);
+        if (b->trigger && b->trigger->inWorld) {
+            const btTransform frame = BodyPoseFromBullet(*b) * b->trigger->objectLocal;
+            if (!(frame == b->trigger->object->getWorldTransform())) PlaceEntry(*b->trigger, frame, true);
+        }
     // Queries between steps see moving bodies' bounds as they are now (the step refreshes them
     // itself before it looks for contacts).
     if (!forStep && !aabbsFresh) {
@@ -881,6 +955,7 @@ void PhysicsWorldImpl::Step(float dt) {
         BodySlot& b = *bp;
         if (!b.solid->inWorld || b.kinematic) continue;
         btRigidBody* body = b.solid->rigid();
+        if (!b.wasActive && !body->isActive()) continue; // slept through the step: nothing changed
         ClampAngular(b);
         if (!Finite(body->getWorldTransform()) || !Finite(FromBt(body->getLinearVelocity())) ||
             !Finite(FromBt(body->getAngularVelocity()))) {
