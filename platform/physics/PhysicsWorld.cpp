@@ -261,6 +261,14 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     gravity = Physics::gravity();
     world->setGravity(ToBt(gravity));
     matrixVersion = Physics::matrixVersion();
+    // Room for a level's contacts and callbacks up front, so that steps do not grow them.
+    touching.reserve(256);
+    current.reserve(256);
+    points.reserve(512);
+    events.reserve(128);
+    entering.reserve(128);
+    receivers.reserve(16);
+    scratchCollision.contacts.reserve(16);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -325,6 +333,7 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     ++bodiesVersion;
     BodySlot* raw = b.get();
     bodies.push_back(std::move(b));
+    writeOrder.reserve(bodies.size());
     raw->solid = NewEntry(raw, false);
     // Colliders below it may now belong to it.
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
