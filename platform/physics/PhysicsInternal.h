@@ -50,7 +50,7 @@ struct ColliderSlot {
     std::unique_ptr<btCollisionShape> shape; // null while not built or degenerate
     bool shapeDirty = true;
     ColliderShape kind = ColliderShape::Box;
-    std::array<uint32_t, 8> builtParams{}; // the shape's own fields when built, bit for bit
+    std::array<uint32_t, 6> builtParams{}; // the shape's own fields when built, bit for bit
     Vector3 builtScale;
     Quaternion turn;        // MirrorTurn when built
     btTransform shapeLocal; // shape frame in the collider object's unscaled frame (turn, then centre)
@@ -60,6 +60,19 @@ struct ColliderSlot {
     uint64_t poseVersion = UINT64_MAX;
     int layer = -1;
     bool trigger = false;
+};
+
+// What the world last saw of a collider that needed nothing more: while all of it still holds, the
+// collider is skipped. Kept apart from the slots, side by side, so the walk over them is quick.
+struct ColliderWatch {
+    Collider* collider = nullptr;
+    const Transform* t = nullptr;
+    uint64_t version = 0;
+    std::array<uint32_t, 6> params{};
+    int layer = -1;
+    ColliderShape kind = ColliderShape::Box;
+    bool trigger = false;
+    bool valid = false;
 };
 
 // A rigid body as the world holds it.
@@ -163,6 +176,8 @@ struct PhysicsWorldImpl {
     std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox, boxSphere;
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    std::vector<ColliderWatch> watch; // by collider index
+    uint64_t seenLayerChanges = UINT64_MAX;
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<std::unique_ptr<Entry>> entries; // static entries and body parts
     std::vector<std::unique_ptr<JointSlot>> joints;
@@ -200,6 +215,7 @@ struct PhysicsWorldImpl {
 
     // Internals of Sync.
     void ResolveOwner(ColliderSlot& s);
+    void Watch(ColliderSlot& s);
     void CheckCollider(ColliderSlot& s);
     bool BuildShape(ColliderSlot& s, const char*& reason);
     void CheckBodyFlags(BodySlot& b);

@@ -101,7 +101,7 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
 }
 
 // The shape's own fields, bit for bit: comparing them is how an unchanged collider costs little.
-using ShapeParams = std::array<uint32_t, 8>;
+using ShapeParams = std::array<uint32_t, 6>;
 void Put(ShapeParams& p, size_t& i, float f) { p[i++] = std::bit_cast<uint32_t>(f); }
 void Put(ShapeParams& p, size_t& i, const Vector3& v) {
     Put(p, i, v.x);
@@ -302,6 +302,7 @@ ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
     c.world_ = &owner;
     c.slot_ = s.get();
     colliders.push_back(std::move(s));
+    watch.emplace_back();
     ownersDirty = true;
     return colliders.back().get();
 }
@@ -315,8 +316,10 @@ void PhysicsWorldImpl::Remove(Collider& c) {
     if (i + 1 != colliders.size()) {
         colliders[i] = std::move(colliders.back());
         colliders[i]->index = i;
+        watch[i] = watch.back();
     }
     colliders.pop_back();
+    watch.pop_back();
     std::erase_if(degenerate, [s](const auto& d) { return d.first == s; });
 }
 
@@ -337,7 +340,10 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     raw->solid = NewEntry(raw, false);
     // Colliders below it may now belong to it.
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
-        if (c->slot_ && c->world_ == &owner) c->slot_->ownerDirty = true;
+        if (c->slot_ && c->world_ == &owner) {
+            c->slot_->ownerDirty = true;
+            watch[c->slot_->index].valid = false;
+        }
     ownersDirty = true;
     return raw;
 }
@@ -351,6 +357,7 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
             s->entry = nullptr;
             s->owner = nullptr;
             s->ownerDirty = true;
+            watch[s->index].valid = false;
         }
         e->colliders.clear();
         DeleteEntry(e);
@@ -577,6 +584,19 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
     // A collider that moved relative to its body changes the body's shape.
     const btTransform rel = TransformPose(*e->body->t).inverse() * frame;
     if (!SameFrame(rel, s.childFrame)) RemoveFromWorld(*e);
+}
+
+void PhysicsWorldImpl::Watch(ColliderSlot& s) {
+    ColliderWatch& w = watch[s.index];
+    w.collider = s.collider;
+    w.t = s.t;
+    w.version = s.poseVersion;
+    w.params = s.builtParams;
+    w.layer = s.layer;
+    w.kind = s.kind;
+    w.trigger = s.trigger;
+    // Only a collider left fully in line may be skipped; one waiting for a usable pose is not.
+    w.valid = !s.ownerDirty && !s.shapeDirty && s.poseVersion == s.t->version();
 }
 
 void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
@@ -889,14 +909,19 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     }
     gravity = Physics::gravity();
     ownersDirty = false;
+    const uint64_t layerChanges = GameObject::layerChanges();
+    const bool layersHeld = layerChanges == seenLayerChanges;
+    seenLayerChanges = layerChanges;
     for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderSlot& s = *colliders[i];
         // Most colliders neither moved nor changed since the last look.
-        if (!s.ownerDirty && !s.shapeDirty && s.t->version() == s.poseVersion && s.collider->isTrigger == s.trigger &&
-            s.go->layer() == s.layer && ParamsOf(*s.collider, s.kind) == s.builtParams)
+        const ColliderWatch& w = watch[i];
+        if (w.valid && w.t->version() == w.version && w.collider->isTrigger == w.trigger &&
+            (layersHeld || w.collider->gameObject().layer() == w.layer) && ParamsOf(*w.collider, w.kind) == w.params)
             continue;
+        ColliderSlot& s = *colliders[i];
         ResolveOwner(s);
         CheckCollider(s);
+        Watch(s);
     }
     // Degenerate shapes leave with one line each; disabling unregisters them.
     while (!degenerate.empty()) {
@@ -1010,7 +1035,10 @@ void PhysicsWorldImpl::WriteBack() {
         b->poseVersion = t.version();
         for (Entry* e : {b->solid, b->trigger})
             if (e)
-                for (ColliderSlot* s : e->colliders) s->poseVersion = s->t->version();
+                for (ColliderSlot* s : e->colliders) {
+                    s->poseVersion = s->t->version();
+                    if (ColliderWatch& w = watch[s->index]; w.valid) w.version = s->poseVersion;
+                }
     }
 }
 
