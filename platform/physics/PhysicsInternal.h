@@ -199,6 +199,20 @@ struct PhysicsWorldImpl {
         ObjectId ida, idb;
     };
     std::vector<Touch> touching, current;
+    // Manifolds whose two objects slept through the last steps: Bullet leaves them as they were,
+    // so their touches are taken over instead of read again. Sorted by manifold.
+    struct Quiet {
+        const btPersistentManifold* manifold = nullptr;
+        const btCollisionObject* a = nullptr;
+        const btCollisionObject* b = nullptr;
+        uint32_t begin = 0, end = 0; // in quietTouches
+        int steps = 0;               // quiet steps in a row, up to 2
+        bool operator<(const Quiet& o) const { return manifold < o.manifold; }
+    };
+    std::vector<Quiet> quiet, nextQuiet;
+    std::vector<Touch> quietTouches, nextQuietTouches;
+    uint64_t removals = 0;     // objects taken out of Bullet so far
+    uint64_t quietRemovals = 0; // ... when the quiet manifolds were recorded
     std::vector<std::pair<ColliderSlot*, const char*>> degenerate;
     PhysicsWorld::Stats stats;
 
@@ -244,6 +258,8 @@ struct PhysicsWorldImpl {
     void SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers);
     void WriteBack();
     void CollectContacts();
+    void CollectManifold(const btPersistentManifold& m);
+    void SortCurrent();
     void Dispatch();
     void AddTouch(ColliderSlot& a, ColliderSlot& b);
     // A contact met along a swept path.

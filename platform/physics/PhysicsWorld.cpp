@@ -264,6 +264,10 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     // Room for a level's contacts and callbacks up front, so that steps do not grow them.
     touching.reserve(256);
     current.reserve(256);
+    quiet.reserve(256);
+    nextQuiet.reserve(256);
+    quietTouches.reserve(256);
+    nextQuietTouches.reserve(256);
     points.reserve(512);
     events.reserve(128);
     entering.reserve(128);
@@ -394,7 +398,10 @@ void PhysicsWorldImpl::DeleteEntry(Entry* e) {
 void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
     // Constraints hold the rigid body: they leave first.
     while (!e.joints.empty()) DropJoint(*e.joints.back());
-    if (e.inWorld) world->removeCollisionObject(e.object.get());
+    if (e.inWorld) {
+        world->removeCollisionObject(e.object.get());
+        ++removals; // its manifolds went with it
+    }
     e.inWorld = false;
     e.object.reset();
     e.compound.reset();
@@ -1158,12 +1165,59 @@ void PhysicsWorldImpl::AddPassed(ColliderSlot& a, ColliderSlot& b) {
 
 void PhysicsWorldImpl::CollectContacts() {
     points.clear();
+    nextQuiet.clear();
+    nextQuietTouches.clear();
+    // Removed objects take their manifolds along, and new ones may come at the same addresses.
+    if (removals != quietRemovals) {
+        quiet.clear();
+        quietRemovals = removals;
+    }
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* oa = m->getBody0();
+        const btCollisionObject* ob = m->getBody1();
+        // Both asleep after this step and the two before: neither was simulated nor swept in this
+        // step or the last, so the manifold and what it gave at the last step still hold.
+        const bool still = !oa->isActive() && !ob->isActive();
+        const Quiet* before = nullptr;
+        if (still) {
+            Quiet probe;
+            probe.manifold = m;
+            auto it = std::lower_bound(quiet.begin(), quiet.end(), probe);
+            if (it != quiet.end() && it->manifold == m && it->a == oa && it->b == ob) before = &*it;
+        }
+        const size_t first = current.size();
+        if (before && before->steps >= 2) {
+            current.insert(current.end(), quietTouches.begin() + before->begin, quietTouches.begin() + before->end);
+        } else {
+            CollectManifold(*m);
+        }
+        if (still) {
+            Quiet q;
+            q.manifold = m;
+            q.a = oa;
+            q.b = ob;
+            q.begin = static_cast<uint32_t>(nextQuietTouches.size());
+            nextQuietTouches.insert(nextQuietTouches.end(), current.begin() + static_cast<std::ptrdiff_t>(first), current.end());
+            q.end = static_cast<uint32_t>(nextQuietTouches.size());
+            q.steps = before ? std::min(before->steps + 1, 2) : 1;
+            nextQuiet.push_back(q);
+        }
+    }
+    std::sort(nextQuiet.begin(), nextQuiet.end());
+    quiet.swap(nextQuiet);
+    quietTouches.swap(nextQuietTouches);
+    SortCurrent();
+}
+
+void PhysicsWorldImpl::CollectManifold(const btPersistentManifold& mf) {
+    const btPersistentManifold* m = &mf;
+    {
         Entry* ea = EntryOf(m->getBody0());
         Entry* eb = EntryOf(m->getBody1());
-        if (!ea || !eb || !EntriesInteract(*ea, *eb)) continue;
+        if (!ea || !eb || !EntriesInteract(*ea, *eb)) return;
         PairKey last;
         bool haveLast = false, lastWas = false, lastAdded = false;
         for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -1198,6 +1252,9 @@ void PhysicsWorldImpl::CollectContacts() {
             }
         }
     }
+}
+
+void PhysicsWorldImpl::SortCurrent() {
     std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
     current.erase(std::unique(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                   current.end());
