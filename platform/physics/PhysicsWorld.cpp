@@ -142,6 +142,31 @@ ShapeParams ParamsOf(const Collider& c, ColliderShape kind) {
     return p;
 }
 
+// ParamsOf(c, kind) == p, without building the array: the walk over all colliders calls it.
+inline bool SameBits(float f, uint32_t bits) { return std::bit_cast<uint32_t>(f) == bits; }
+inline bool SameBits(const Vector3& v, const uint32_t* bits) {
+    return SameBits(v.x, bits[0]) && SameBits(v.y, bits[1]) && SameBits(v.z, bits[2]);
+}
+inline bool SameParams(const Collider& c, ColliderShape kind, const ShapeParams& p) {
+    switch (kind) {
+    case ColliderShape::Box: {
+        const auto& b = static_cast<const BoxCollider&>(c);
+        return SameBits(b.center, &p[0]) && SameBits(b.size, &p[3]);
+    }
+    case ColliderShape::Sphere: {
+        const auto& b = static_cast<const SphereCollider&>(c);
+        return SameBits(b.center, &p[0]) && SameBits(b.radius, p[3]);
+    }
+    case ColliderShape::Capsule: {
+        const auto& b = static_cast<const CapsuleCollider&>(c);
+        return SameBits(b.center, &p[0]) && SameBits(b.radius, p[3]) && SameBits(b.height, p[4]) &&
+               static_cast<uint32_t>(b.direction) == p[5];
+    }
+    case ColliderShape::ConvexMesh: return ParamsOf(c, kind) == p;
+    }
+    return false;
+}
+
 int Depth(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
@@ -919,11 +944,14 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     const uint64_t layerChanges = GameObject::layerChanges();
     const bool layersHeld = layerChanges == seenLayerChanges;
     seenLayerChanges = layerChanges;
-    for (size_t i = 0; i < colliders.size(); ++i) {
+    const size_t count = colliders.size();
+    for (size_t i = 0; i < count; ++i) {
+        // The collider a few places on is in another part of memory: ask for it early.
+        if (i + 8 < count) __builtin_prefetch(&watch[i + 8].collider->isTrigger);
         // Most colliders neither moved nor changed since the last look.
         const ColliderWatch& w = watch[i];
         if (w.valid && w.t->version() == w.version && w.collider->isTrigger == w.trigger &&
-            (layersHeld || w.collider->gameObject().layer() == w.layer) && ParamsOf(*w.collider, w.kind) == w.params)
+            (layersHeld || w.collider->gameObject().layer() == w.layer) && SameParams(*w.collider, w.kind, w.params))
             continue;
         ColliderSlot& s = *colliders[i];
         ResolveOwner(s);
