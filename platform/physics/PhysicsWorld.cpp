@@ -920,6 +920,7 @@ void PhysicsWorldImpl::ApplyPending(BodySlot& b) {
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
         body->setActivationState(ISLAND_SLEEPING);
+        rb.velocity_ = rb.angularVelocity_ = zero; // the step reads back only what is awake
     }
     rb.sleepRequest_ = 0;
     ClampAngular(b);

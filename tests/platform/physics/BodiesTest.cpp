@@ -281,6 +281,17 @@ TEST_F(BodiesTest, SleepAndWakeUp) {
     EXPECT_NEAR(flying->transform().position().z, 0.12f, 1e-4f);
 }
 
+TEST_F(BodiesTest, SleepAskedBeforeTheFirstStepHoldsTheBodyStill) {
+    Rigidbody* rb = DynamicBox("Box", {0, 5, 0});
+    rb->SetVelocity({0, 0, 3});
+    rb->Sleep();
+    Steps(3);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_TRUE(rb->velocity() == Vector3::zero());
+    EXPECT_NEAR(rb->transform().position().y, 5, 1e-5f);
+    EXPECT_NEAR(rb->transform().position().z, 0, 1e-5f);
+}
+
 // A body asleep on the ground, changed from outside: it wakes where it was put, at its new size.
 struct WakeCase {
     const char* name;
