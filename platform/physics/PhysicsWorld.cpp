@@ -330,8 +330,12 @@ ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
     s->kind = c.shapeType();
     c.world_ = &owner;
     c.slot_ = s.get();
+    ColliderWatch w; // not valid until the first look
+    w.collider = &c;
+    w.t = s->t;
+    w.kind = s->kind;
+    watch.push_back(w);
     colliders.push_back(std::move(s));
-    watch.emplace_back();
     ownersDirty = true;
     return colliders.back().get();
 }
