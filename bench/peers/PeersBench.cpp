@@ -25,6 +25,7 @@
 #include <boost/signals2.hpp>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -162,6 +163,13 @@ std::vector<Drop> Drops() {
 }
 bool BodyIsBox(int i) { return i % 2 != 0; }
 
+// Counts what the running trigger enters.
+class EnterCounter final : public eng::Component {
+public:
+    void OnTriggerEnter(eng::Collider&) override { ++enters; }
+    long long enters = 0;
+};
+
 class OurLevel {
 public:
     OurLevel() : physics_(std::make_unique<eng::PhysicsWorld>()) {
@@ -207,12 +215,13 @@ public:
         trigger->size = {2, 2, 1.2f};
         trigger->isTrigger = true;
         player_->AddComponent<Rigidbody>()->isKinematic = true;
+        counter_ = player_->AddComponent<EnterCounter>();
         roots.push_back(player_);
         DropBodies();
         world_.StartLifecycle(roots);
     }
     void DropBodies() {
-        const std::vector<Drop> drops = Drops();
+        static const std::vector<Drop> drops = Drops(); // made once: the drop itself allocates nothing
         for (size_t i = 0; i < bodies_.size(); ++i) {
             eng::Rigidbody* rb = bodies_[i];
             rb->transform().SetPosition(drops[i].position);
@@ -234,18 +243,23 @@ public:
         return sum / static_cast<double>(bodies_.size());
     }
     int Awake() const { return physics_->stats().awakeBodies; }
+    long long TriggerEnters() const { return counter_->enters; }
 
 private:
     eng::World world_;
     std::unique_ptr<eng::PhysicsWorld> physics_;
     std::vector<eng::Rigidbody*> bodies_;
     eng::GameObject* player_ = nullptr;
+    EnterCounter* counter_ = nullptr;
     float runZ_ = 0;
 };
 
 // The same bodies straight in Bullet, set up as a game would: default configuration, Dbvt
 // broadphase, closed-form sphere-box contacts, static objects asleep, the trigger a kinematic body
-// without contact response, and the touching pairs read from the manifolds after each step.
+// without contact response in a filter group that meets static objects, and the touching pairs
+// read from the manifolds after each step. The trigger moves further than its own length in a
+// step, so its path is swept too, and what it touches or passes is compared with the step before
+// to count what it entered: the same work ours does for its callbacks.
 class RawLevel {
 public:
     RawLevel() : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
@@ -286,11 +300,12 @@ public:
         trigger_->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
         trigger_->setActivationState(DISABLE_DEACTIVATION);
-        world_.addRigidBody(trigger_.get());
+        // Kinematic bodies default to the static group, which never meets static objects.
+        world_.addRigidBody(trigger_.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
         DropBodies();
     }
     void DropBodies() {
-        const std::vector<Drop> drops = Drops();
+        static const std::vector<Drop> drops = Drops(); // made once: the drop itself allocates nothing
         for (size_t i = 0; i < bodies_.size(); ++i) {
             btRigidBody& b = *bodies_[i];
             b.setWorldTransform(Pose(drops[i].position, drops[i].rotation));
@@ -303,13 +318,32 @@ public:
     void Step() {
         runZ_ += kRunSpeed * kStep;
         if (runZ_ > kTrackLength) runZ_ = 0;
-        trigger_->setWorldTransform(Pose({0, 1, runZ_}, eng::Quaternion::identity()));
+        const btTransform from = trigger_->getWorldTransform();
+        const btTransform to = Pose({0, 1, runZ_}, eng::Quaternion::identity());
+        trigger_->setWorldTransform(to);
+        met_.clear();
+        // A jump back to the start is a teleport, not a path.
+        if ((to.getOrigin() - from.getOrigin()).length() <= 1000 * kStep) {
+            PathCollector path(*this);
+            world_.convexSweepTest(static_cast<const btConvexShape*>(trigger_->getCollisionShape()), from, to, path);
+        }
         world_.stepSimulation(kStep, 0, kStep);
         touching_ = 0;
-        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i)
-            if (dispatcher_.getManifoldByIndexInternal(i)->getNumContacts() > 0) ++touching_;
+        for (int i = 0; i < dispatcher_.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+            if (m->getNumContacts() == 0) continue;
+            ++touching_;
+            if (m->getBody0() == trigger_.get()) met_.push_back(m->getBody1());
+            if (m->getBody1() == trigger_.get()) met_.push_back(m->getBody0());
+        }
+        std::sort(met_.begin(), met_.end());
+        met_.erase(std::unique(met_.begin(), met_.end()), met_.end());
+        for (const btCollisionObject* o : met_)
+            if (!std::binary_search(before_.begin(), before_.end(), o)) ++enters_;
+        met_.swap(before_);
         benchmark::DoNotOptimize(touching_);
     }
+    long long TriggerEnters() const { return enters_; }
     double MeanHeight() const {
         double sum = 0;
         for (const auto& b : bodies_) sum += b->getWorldTransform().getOrigin().y();
@@ -322,6 +356,17 @@ public:
     }
 
 private:
+    struct PathCollector final : btCollisionWorld::ConvexResultCallback {
+        RawLevel& level;
+        explicit PathCollector(RawLevel& l) : level(l) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            return proxy->m_clientObject != level.trigger_.get() && ConvexResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+            level.met_.push_back(r.m_hitCollisionObject);
+            return m_closestHitFraction; // every object along the path
+        }
+    };
     static btTransform Pose(const eng::Vector3& p, const eng::Quaternion& q) {
         return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
     }
@@ -352,11 +397,14 @@ private:
     std::unique_ptr<btRigidBody> trigger_;
     float runZ_ = 0;
     int touching_ = 0;
+    std::vector<const btCollisionObject*> met_, before_;
+    long long enters_ = 0;
 };
 
 template <class Level>
 void StepMoving(benchmark::State& state) {
     Level level;
+    level.Step(); // the first step builds the world
     int n = 0;
     const long long before = AllocationCount();
     for (auto _ : state) {
@@ -390,7 +438,8 @@ BENCHMARK(BM_PhysicsResting_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsResting_RawBullet)->Unit(benchmark::kMicrosecond);
 
 // The two worlds must simulate the same thing for the timing to mean anything: after the bodies
-// have settled, about the same mean height and everything asleep in both.
+// have settled, about the same mean height, the same bodies awake, and the running trigger has
+// entered about as many objects in both.
 bool PhysicsParity() {
     OurLevel ours;
     RawLevel raw;
@@ -399,10 +448,12 @@ bool PhysicsParity() {
         raw.Step();
     }
     const double a = ours.MeanHeight(), b = raw.MeanHeight();
-    const bool agree = std::abs(a - b) < 0.1 && ours.Awake() == raw.Awake();
-    std::printf(
-        "physics parity after 8 s: mean body height %.3f ours, %.3f raw Bullet; awake %d ours, %d raw: %s\n",
-        a, b, ours.Awake(), raw.Awake(), agree ? "agree" : "DIFFER");
+    const long long ea = ours.TriggerEnters(), eb = raw.TriggerEnters();
+    const bool agree = std::abs(a - b) < 0.1 && ours.Awake() == raw.Awake() && eb > 0 &&
+                       std::abs(static_cast<double>(ea - eb)) <= 0.05 * static_cast<double>(eb);
+    std::printf("physics parity after 8 s: mean body height %.3f ours, %.3f raw Bullet; awake %d ours, %d raw; "
+                "trigger enters %lld ours, %lld raw: %s\n",
+                a, b, ours.Awake(), raw.Awake(), ea, eb, agree ? "agree" : "DIFFER");
     return agree;
 }
 

@@ -214,6 +214,9 @@ void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
     j.builtCollision = joint.enableCollision;
     ra.activate(true);
     if (b) rb.activate(true);
+    // A kinematic side stays awake while held, empty ones included (PhysicsWorldImpl::Rebuild).
+    for (BodySlot* s : {&a, b})
+        if (s && s->kinematic) s->solid->object->forceActivationState(DISABLE_DEACTIVATION);
 }
 
 void PhysicsWorldImpl::SyncJoints() {

@@ -6,6 +6,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,8 @@ struct ColliderSlot {
 
     std::unique_ptr<btCollisionShape> shape; // null while not built or degenerate
     bool shapeDirty = true;
-    uint64_t builtKey = 0;
+    ColliderShape kind = ColliderShape::Box;
+    std::array<uint32_t, 6> builtParams{}; // the shape's own fields when built, bit for bit
     Vector3 builtScale;
     Quaternion turn;        // MirrorTurn when built
     btTransform shapeLocal; // shape frame in the collider object's unscaled frame (turn, then centre)
@@ -58,6 +60,19 @@ struct ColliderSlot {
     uint64_t poseVersion = UINT64_MAX;
     int layer = -1;
     bool trigger = false;
+};
+
+// What the world last saw of a collider that needed nothing more: while all of it still holds, the
+// collider is skipped. Kept apart from the slots, side by side, so the walk over them is quick.
+struct ColliderWatch {
+    Collider* collider = nullptr;
+    const Transform* t = nullptr;
+    uint64_t version = 0;
+    std::array<uint32_t, 6> params{};
+    int layer = -1;
+    ColliderShape kind = ColliderShape::Box;
+    bool trigger = false;
+    bool valid = false;
 };
 
 // A rigid body as the world holds it.
@@ -161,6 +176,8 @@ struct PhysicsWorldImpl {
     std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox, boxSphere;
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;
+    std::vector<ColliderWatch> watch; // by collider index
+    uint64_t seenLayerChanges = UINT64_MAX;
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<std::unique_ptr<Entry>> entries; // static entries and body parts
     std::vector<std::unique_ptr<JointSlot>> joints;
@@ -170,6 +187,7 @@ struct PhysicsWorldImpl {
     Vector3 gravity;
     float lastDt = 0.02f;
     bool aabbsFresh = true; // broadphase bounds match the bodies (false after a step moved them)
+    bool entriesDirty = true; // some entry waits for a rebuild
     bool ownersDirty = false;
     bool anyMovedStatic = false; // set once a static collider has moved; never cleared
 
@@ -181,6 +199,20 @@ struct PhysicsWorldImpl {
         ObjectId ida, idb;
     };
     std::vector<Touch> touching, current;
+    // Manifolds whose two objects slept through the last steps: Bullet leaves them as they were,
+    // so their touches are taken over instead of read again. Sorted by manifold.
+    struct Quiet {
+        const btPersistentManifold* manifold = nullptr;
+        const btCollisionObject* a = nullptr;
+        const btCollisionObject* b = nullptr;
+        uint32_t begin = 0, end = 0; // in quietTouches
+        int steps = 0;               // quiet steps in a row, up to 2
+        bool operator<(const Quiet& o) const { return manifold < o.manifold; }
+    };
+    std::vector<Quiet> quiet, nextQuiet;
+    std::vector<Touch> quietTouches, nextQuietTouches;
+    uint64_t removals = 0;     // objects taken out of Bullet so far
+    uint64_t quietRemovals = 0; // ... when the quiet manifolds were recorded
     std::vector<std::pair<ColliderSlot*, const char*>> degenerate;
     PhysicsWorld::Stats stats;
 
@@ -197,6 +229,7 @@ struct PhysicsWorldImpl {
 
     // Internals of Sync.
     void ResolveOwner(ColliderSlot& s);
+    void Watch(ColliderSlot& s);
     void CheckCollider(ColliderSlot& s);
     bool BuildShape(ColliderSlot& s, const char*& reason);
     void CheckBodyFlags(BodySlot& b);
@@ -225,6 +258,8 @@ struct PhysicsWorldImpl {
     void SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers);
     void WriteBack();
     void CollectContacts();
+    void CollectManifold(const btPersistentManifold& m);
+    void SortCurrent();
     void Dispatch();
     void AddTouch(ColliderSlot& a, ColliderSlot& b);
     // A contact met along a swept path.

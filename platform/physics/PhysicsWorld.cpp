@@ -9,6 +9,7 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 
@@ -97,6 +98,73 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
     cp.m_combinedRestitution =
         std::clamp(CombineMaterialValue(a.bounciness, a.bounceCombine, b.bounciness, b.bounceCombine), 0.0f, 1.0f);
     return true;
+}
+
+// The shape's own fields, bit for bit: comparing them is how an unchanged collider costs little.
+using ShapeParams = std::array<uint32_t, 6>;
+void Put(ShapeParams& p, size_t& i, float f) { p[i++] = std::bit_cast<uint32_t>(f); }
+void Put(ShapeParams& p, size_t& i, const Vector3& v) {
+    Put(p, i, v.x);
+    Put(p, i, v.y);
+    Put(p, i, v.z);
+}
+ShapeParams ParamsOf(const Collider& c, ColliderShape kind) {
+    ShapeParams p{};
+    size_t i = 0;
+    switch (kind) {
+    case ColliderShape::Box: {
+        const auto& b = static_cast<const BoxCollider&>(c);
+        Put(p, i, b.center);
+        Put(p, i, b.size);
+        break;
+    }
+    case ColliderShape::Sphere: {
+        const auto& b = static_cast<const SphereCollider&>(c);
+        Put(p, i, b.center);
+        Put(p, i, b.radius);
+        break;
+    }
+    case ColliderShape::Capsule: {
+        const auto& b = static_cast<const CapsuleCollider&>(c);
+        Put(p, i, b.center);
+        Put(p, i, b.radius);
+        Put(p, i, b.height);
+        p[i++] = static_cast<uint32_t>(b.direction);
+        break;
+    }
+    case ColliderShape::ConvexMesh: { // the mesh and its version are behind the key
+        const uint64_t key = c.shapeKey();
+        p[0] = static_cast<uint32_t>(key);
+        p[1] = static_cast<uint32_t>(key >> 32);
+        break;
+    }
+    }
+    return p;
+}
+
+// ParamsOf(c, kind) == p, without building the array: the walk over all colliders calls it.
+inline bool SameBits(float f, uint32_t bits) { return std::bit_cast<uint32_t>(f) == bits; }
+inline bool SameBits(const Vector3& v, const uint32_t* bits) {
+    return SameBits(v.x, bits[0]) && SameBits(v.y, bits[1]) && SameBits(v.z, bits[2]);
+}
+inline bool SameParams(const Collider& c, ColliderShape kind, const ShapeParams& p) {
+    switch (kind) {
+    case ColliderShape::Box: {
+        const auto& b = static_cast<const BoxCollider&>(c);
+        return SameBits(b.center, &p[0]) && SameBits(b.size, &p[3]);
+    }
+    case ColliderShape::Sphere: {
+        const auto& b = static_cast<const SphereCollider&>(c);
+        return SameBits(b.center, &p[0]) && SameBits(b.radius, p[3]);
+    }
+    case ColliderShape::Capsule: {
+        const auto& b = static_cast<const CapsuleCollider&>(c);
+        return SameBits(b.center, &p[0]) && SameBits(b.radius, p[3]) && SameBits(b.height, p[4]) &&
+               static_cast<uint32_t>(b.direction) == p[5];
+    }
+    case ColliderShape::ConvexMesh: return ParamsOf(c, kind) == p;
+    }
+    return false;
 }
 
 int Depth(const Transform& t) {
@@ -218,6 +286,18 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     gravity = Physics::gravity();
     world->setGravity(ToBt(gravity));
     matrixVersion = Physics::matrixVersion();
+    // Room for a level's contacts and callbacks up front, so that steps do not grow them.
+    touching.reserve(256);
+    current.reserve(256);
+    quiet.reserve(256);
+    nextQuiet.reserve(256);
+    quietTouches.reserve(256);
+    nextQuietTouches.reserve(256);
+    points.reserve(512);
+    events.reserve(128);
+    entering.reserve(128);
+    receivers.reserve(16);
+    scratchCollision.contacts.reserve(16);
 }
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
@@ -247,8 +327,14 @@ ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
     s->id = c.id();
     s->serial = nextSerial++;
     s->index = colliders.size();
+    s->kind = c.shapeType();
     c.world_ = &owner;
     c.slot_ = s.get();
+    ColliderWatch w; // not valid until the first look
+    w.collider = &c;
+    w.t = s->t;
+    w.kind = s->kind;
+    watch.push_back(w);
     colliders.push_back(std::move(s));
     ownersDirty = true;
     return colliders.back().get();
@@ -263,8 +349,10 @@ void PhysicsWorldImpl::Remove(Collider& c) {
     if (i + 1 != colliders.size()) {
         colliders[i] = std::move(colliders.back());
         colliders[i]->index = i;
+        watch[i] = watch.back();
     }
     colliders.pop_back();
+    watch.pop_back();
     std::erase_if(degenerate, [s](const auto& d) { return d.first == s; });
 }
 
@@ -281,10 +369,14 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     ++bodiesVersion;
     BodySlot* raw = b.get();
     bodies.push_back(std::move(b));
+    writeOrder.reserve(bodies.size());
     raw->solid = NewEntry(raw, false);
     // Colliders below it may now belong to it.
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
-        if (c->slot_ && c->world_ == &owner) c->slot_->ownerDirty = true;
+        if (c->slot_ && c->world_ == &owner) {
+            c->slot_->ownerDirty = true;
+            watch[c->slot_->index].valid = false;
+        }
     ownersDirty = true;
     return raw;
 }
@@ -298,6 +390,7 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
             s->entry = nullptr;
             s->owner = nullptr;
             s->ownerDirty = true;
+            watch[s->index].valid = false;
         }
         e->colliders.clear();
         DeleteEntry(e);
@@ -321,6 +414,7 @@ Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
     e->triggerPart = triggerPart;
     e->serial = nextSerial++;
     entries.push_back(std::move(e));
+    entriesDirty = true;
     return entries.back().get();
 }
 
@@ -333,12 +427,16 @@ void PhysicsWorldImpl::DeleteEntry(Entry* e) {
 void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
     // Constraints hold the rigid body: they leave first.
     while (!e.joints.empty()) DropJoint(*e.joints.back());
-    if (e.inWorld) world->removeCollisionObject(e.object.get());
+    if (e.inWorld) {
+        world->removeCollisionObject(e.object.get());
+        ++removals; // its manifolds went with it
+    }
     e.inWorld = false;
     e.object.reset();
     e.compound.reset();
     e.empty.reset();
     e.dirty = true;
+    entriesDirty = true;
 }
 
 // Takes a collider out of its entry; the entry leaves Bullet at once (its shapes may be going).
@@ -372,6 +470,7 @@ void PhysicsWorldImpl::Attach(ColliderSlot& s) {
                                [](const ColliderSlot* x, const ColliderSlot* y) { return x->serial < y->serial; });
     e->colliders.insert(at, &s);
     e->dirty = true;
+    entriesDirty = true;
     s.entry = e;
 }
 
@@ -469,8 +568,8 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         // Under a mirror, turning what lies below it turns the shape frame differently.
         if (!s.shapeDirty && std::fabs(Quaternion::Dot(MirrorTurn(t), s.turn)) < 1 - 1e-6f) s.shapeDirty = true;
     }
-    const uint64_t key = c.shapeKey();
-    if (key != s.builtKey) s.shapeDirty = true;
+    const ShapeParams key = ParamsOf(c, s.kind);
+    if (key != s.builtParams) s.shapeDirty = true;
     if (s.shapeDirty) {
         Detach(s);
         s.shape.reset();
@@ -479,12 +578,12 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
             if (reason) {
                 degenerate.emplace_back(&s, reason);
             } else {
-                s.builtKey = key; // nothing to build yet; tried again when the shape changes
+                s.builtParams = key; // nothing to build yet; tried again when the shape changes
                 s.shapeDirty = false;
             }
             return;
         }
-        s.builtKey = key;
+        s.builtParams = key;
         s.shapeDirty = false;
         s.trigger = c.isTrigger;
         s.layer = s.go->layer();
@@ -523,10 +622,25 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
     if (!SameFrame(rel, s.childFrame)) RemoveFromWorld(*e);
 }
 
+void PhysicsWorldImpl::Watch(ColliderSlot& s) {
+    ColliderWatch& w = watch[s.index];
+    w.collider = s.collider;
+    w.t = s.t;
+    w.version = s.poseVersion;
+    w.params = s.builtParams;
+    w.layer = s.layer;
+    w.kind = s.kind;
+    w.trigger = s.trigger;
+    // Only a collider left fully in line may be skipped; one waiting for a usable pose is not.
+    w.valid = !s.ownerDirty && !s.shapeDirty && s.poseVersion == s.t->version();
+}
+
 void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
     e.object->setWorldTransform(frame);
-    if (teleport) e.object->setInterpolationWorldTransform(frame);
-    world->updateSingleAabb(e.object.get());
+    // Bullet keeps no path for what sleeps: it arrives as if teleported.
+    if (teleport || !e.object->isActive()) e.object->setInterpolationWorldTransform(frame);
+    // Bounds of what has no colliders and no joint matter to nothing.
+    if (!e.colliders.empty() || !e.joints.empty()) world->updateSingleAabb(e.object.get());
 }
 
 btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
@@ -546,6 +660,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     const btTransform ownerPose = OwnerPose(e);
     if (!Finite(ownerPose)) {
         e.dirty = true; // retried once the pose is usable again
+        entriesDirty = true;
         return;
     }
     e.layerBits = 0;
@@ -629,7 +744,9 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         auto body = std::make_unique<btRigidBody>(info);
         if (b.kinematic) {
             body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
-            body->setActivationState(DISABLE_DEACTIVATION);
+            // Without colliders it meets nothing: asleep, Bullet leaves its bounds alone until a
+            // joint holds it.
+            body->setActivationState(n == 0 ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
         } else {
             body->setCollisionFlags(flags);
             const int c = b.constraints;
@@ -708,6 +825,7 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
                 PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
             } else {
                 PlaceEntry(e, frame, true);
+                body->updateInertiaTensor();
                 body->activate(true);
             }
         }
@@ -724,6 +842,7 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
             b.driveTransform = true;
         } else {
             PlaceEntry(e, frame, true);
+            body->updateInertiaTensor();
             body->activate(true);
         }
         rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
@@ -740,6 +859,12 @@ void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
 void PhysicsWorldImpl::ApplyPending(BodySlot& b) {
     Rigidbody& rb = *b.body;
     btRigidBody* body = b.solid->rigid();
+    if (!rb.pending_) {
+        // Nothing gathered: only an awake body's spin needs a look (its limit may have changed).
+        if (!b.kinematic && body->isActive()) ClampAngular(b);
+        return;
+    }
+    rb.pending_ = false;
     const Vector3 zero;
     auto clear = [&] {
         rb.force_ = rb.acceleration_ = rb.impulse_ = rb.velocityChange_ = zero;
@@ -799,6 +924,7 @@ void PhysicsWorldImpl::ApplyPending(BodySlot& b) {
         body->setLinearVelocity(btVector3(0, 0, 0));
         body->setAngularVelocity(btVector3(0, 0, 0));
         body->setActivationState(ISLAND_SLEEPING);
+        rb.velocity_ = rb.angularVelocity_ = zero; // the step reads back only what is awake
     }
     rb.sleepRequest_ = 0;
     ClampAngular(b);
@@ -820,9 +946,22 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     }
     gravity = Physics::gravity();
     ownersDirty = false;
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ResolveOwner(*colliders[i]);
-        CheckCollider(*colliders[i]);
+    const uint64_t layerChanges = GameObject::layerChanges();
+    const bool layersHeld = layerChanges == seenLayerChanges;
+    seenLayerChanges = layerChanges;
+    const size_t count = colliders.size();
+    for (size_t i = 0; i < count; ++i) {
+        // The collider a few places on is in another part of memory: ask for it early.
+        if (i + 8 < count) __builtin_prefetch(&watch[i + 8].collider->isTrigger);
+        // Most colliders neither moved nor changed since the last look.
+        const ColliderWatch& w = watch[i];
+        if (w.valid && w.t->version() == w.version && w.collider->isTrigger == w.trigger &&
+            (layersHeld || w.collider->gameObject().layer() == w.layer) && SameParams(*w.collider, w.kind, w.params))
+            continue;
+        ColliderSlot& s = *colliders[i];
+        ResolveOwner(s);
+        CheckCollider(s);
+        Watch(s);
     }
     // Degenerate shapes leave with one line each; disabling unregisters them.
     while (!degenerate.empty()) {
@@ -841,13 +980,22 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
         for (auto& c : colliders) ResolveOwner(*c);
     }
     for (auto& b : bodies) CheckBodyFlags(*b);
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i]->dirty) Rebuild(*entries[i]);
+    if (entriesDirty) {
+        bool retry = false; // an entry whose pose was not usable stays dirty
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i]->dirty) {
+                Rebuild(*entries[i]);
+                retry = retry || entries[i]->dirty;
+            }
+        entriesDirty = retry;
+    }
     for (auto& b : bodies) UpdateBodyPose(*b, forStep, dt);
     if (!joints.empty()) SyncJoints();
     for (auto& b : bodies)
-        if (b->trigger && b->trigger->inWorld)
-            PlaceEntry(*b->trigger, BodyPoseFromBullet(*b) * b->trigger->objectLocal, true);
+        if (b->trigger && b->trigger->inWorld) {
+            const btTransform frame = BodyPoseFromBullet(*b) * b->trigger->objectLocal;
+            if (!(frame == b->trigger->object->getWorldTransform())) PlaceEntry(*b->trigger, frame, true);
+        }
     // Queries between steps see moving bodies' bounds as they are now (the step refreshes them
     // itself before it looks for contacts).
     if (!forStep && !aabbsFresh) {
@@ -881,6 +1029,7 @@ void PhysicsWorldImpl::Step(float dt) {
         BodySlot& b = *bp;
         if (!b.solid->inWorld || b.kinematic) continue;
         btRigidBody* body = b.solid->rigid();
+        if (!b.wasActive && !body->isActive()) continue; // slept through the step: nothing changed
         ClampAngular(b);
         if (!Finite(body->getWorldTransform()) || !Finite(FromBt(body->getLinearVelocity())) ||
             !Finite(FromBt(body->getAngularVelocity()))) {
@@ -926,7 +1075,10 @@ void PhysicsWorldImpl::WriteBack() {
         b->poseVersion = t.version();
         for (Entry* e : {b->solid, b->trigger})
             if (e)
-                for (ColliderSlot* s : e->colliders) s->poseVersion = s->t->version();
+                for (ColliderSlot* s : e->colliders) {
+                    s->poseVersion = s->t->version();
+                    if (ColliderWatch& w = watch[s->index]; w.valid) w.version = s->poseVersion;
+                }
     }
 }
 
@@ -1046,12 +1198,59 @@ void PhysicsWorldImpl::AddPassed(ColliderSlot& a, ColliderSlot& b) {
 
 void PhysicsWorldImpl::CollectContacts() {
     points.clear();
+    nextQuiet.clear();
+    nextQuietTouches.clear();
+    // Removed objects take their manifolds along, and new ones may come at the same addresses.
+    if (removals != quietRemovals) {
+        quiet.clear();
+        quietRemovals = removals;
+    }
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* oa = m->getBody0();
+        const btCollisionObject* ob = m->getBody1();
+        // Both asleep after this step and the two before: neither was simulated nor swept in this
+        // step or the last, so the manifold and what it gave at the last step still hold.
+        const bool still = !oa->isActive() && !ob->isActive();
+        const Quiet* before = nullptr;
+        if (still) {
+            Quiet probe;
+            probe.manifold = m;
+            auto it = std::lower_bound(quiet.begin(), quiet.end(), probe);
+            if (it != quiet.end() && it->manifold == m && it->a == oa && it->b == ob) before = &*it;
+        }
+        const size_t first = current.size();
+        if (before && before->steps >= 2) {
+            current.insert(current.end(), quietTouches.begin() + before->begin, quietTouches.begin() + before->end);
+        } else {
+            CollectManifold(*m);
+        }
+        if (still) {
+            Quiet q;
+            q.manifold = m;
+            q.a = oa;
+            q.b = ob;
+            q.begin = static_cast<uint32_t>(nextQuietTouches.size());
+            nextQuietTouches.insert(nextQuietTouches.end(), current.begin() + static_cast<std::ptrdiff_t>(first), current.end());
+            q.end = static_cast<uint32_t>(nextQuietTouches.size());
+            q.steps = before ? std::min(before->steps + 1, 2) : 1;
+            nextQuiet.push_back(q);
+        }
+    }
+    std::sort(nextQuiet.begin(), nextQuiet.end());
+    quiet.swap(nextQuiet);
+    quietTouches.swap(nextQuietTouches);
+    SortCurrent();
+}
+
+void PhysicsWorldImpl::CollectManifold(const btPersistentManifold& mf) {
+    const btPersistentManifold* m = &mf;
+    {
         Entry* ea = EntryOf(m->getBody0());
         Entry* eb = EntryOf(m->getBody1());
-        if (!ea || !eb || !EntriesInteract(*ea, *eb)) continue;
+        if (!ea || !eb || !EntriesInteract(*ea, *eb)) return;
         PairKey last;
         bool haveLast = false, lastWas = false, lastAdded = false;
         for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -1086,6 +1285,9 @@ void PhysicsWorldImpl::CollectContacts() {
             }
         }
     }
+}
+
+void PhysicsWorldImpl::SortCurrent() {
     std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
     current.erase(std::unique(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
                   current.end());

@@ -48,12 +48,14 @@ void Rigidbody::SetVelocity(const Vector3& v) {
     if (!Accept(*this, Finite(v), "velocity")) return;
     velocity_ = v;
     velocityDirty_ = true;
+    pending_ = true;
 }
 
 void Rigidbody::SetAngularVelocity(const Vector3& w) {
     if (!Accept(*this, Finite(w), "angular velocity")) return;
     angularVelocity_ = w;
     angularVelocityDirty_ = true;
+    pending_ = true;
 }
 
 Vector3 Rigidbody::position() const {
@@ -79,6 +81,7 @@ Vector3 Rigidbody::worldCenterOfMass() const {
 
 void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
     if (!Accept(*this, Finite(f), "force")) return;
+    pending_ = true;
     switch (mode) {
     case ForceMode::Force: force_ += f; break;
     case ForceMode::Acceleration: acceleration_ += f; break;
@@ -89,6 +92,7 @@ void Rigidbody::AddForce(const Vector3& f, ForceMode mode) {
 
 void Rigidbody::AddTorque(const Vector3& t, ForceMode mode) {
     if (!Accept(*this, Finite(t), "torque")) return;
+    pending_ = true;
     switch (mode) {
     case ForceMode::Force: torque_ += t; break;
     case ForceMode::Acceleration: angularAcceleration_ += t; break;
@@ -143,6 +147,7 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
 
 void Rigidbody::Sleep() {
     sleepRequest_ = 1;
+    pending_ = true;
     if (slot_ && slot_->solid && slot_->solid->object && slot_->solid->inWorld && !isKinematic) {
         btRigidBody* rb = slot_->solid->rigid();
         rb->setLinearVelocity(btVector3(0, 0, 0));
@@ -155,6 +160,7 @@ void Rigidbody::Sleep() {
 
 void Rigidbody::WakeUp() {
     sleepRequest_ = -1;
+    pending_ = true;
     if (slot_ && slot_->solid && slot_->solid->object && slot_->solid->inWorld) {
         slot_->solid->object->activate(true);
         sleepRequest_ = 0;

@@ -80,6 +80,7 @@ private:
     Vector3 movePosition_;
     Quaternion moveRotation_;
     int sleepRequest_ = 0; // -1 wake, +1 sleep
+    bool pending_ = false;  // something above waits for the next step
 };
 
 } // namespace eng

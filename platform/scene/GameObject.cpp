@@ -24,13 +24,23 @@ GameObject* GameObject::parentObject() const {
     return p ? &p->gameObject() : nullptr;
 }
 
+namespace {
+uint64_t& LayerChanges() {
+    static uint64_t n = 0;
+    return n;
+}
+} // namespace
+
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
         Log::Error("layer " + std::to_string(layer) + " is outside 0..31 on '" + name() + "'");
         return;
     }
+    if (layer != layer_) ++LayerChanges();
     layer_ = layer;
 }
+
+uint64_t GameObject::layerChanges() { return LayerChanges(); }
 
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component) return nullptr;

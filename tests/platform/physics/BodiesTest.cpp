@@ -5,6 +5,7 @@
 #include "platform/math/Random.h"
 #include "platform/render/Mesh.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace eng;
@@ -279,6 +280,65 @@ TEST_F(BodiesTest, SleepAndWakeUp) {
     EXPECT_TRUE(flying->velocity() == Vector3::zero());
     EXPECT_NEAR(flying->transform().position().z, 0.12f, 1e-4f);
 }
+
+TEST_F(BodiesTest, SleepAskedBeforeTheFirstStepHoldsTheBodyStill) {
+    Rigidbody* rb = DynamicBox("Box", {0, 5, 0});
+    rb->SetVelocity({0, 0, 3});
+    rb->Sleep();
+    Steps(3);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_TRUE(rb->velocity() == Vector3::zero());
+    EXPECT_NEAR(rb->transform().position().y, 5, 1e-5f);
+    EXPECT_NEAR(rb->transform().position().z, 0, 1e-5f);
+}
+
+// A body asleep on the ground, changed from outside: it wakes where it was put, at its new size.
+struct WakeCase {
+    const char* name;
+    std::function<void(Rigidbody&)> change;
+    Vector3 restsAt; // where it lies once it has settled again
+    float yaw = 0;   // and how it is turned about the vertical
+    friend std::ostream& operator<<(std::ostream& os, const WakeCase& c) { return os << c.name; }
+};
+
+class WakeTest : public PhysicsFixture, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(WakeTest, SleepingBodyChangedFromOutsideWakesAndFollows) {
+    const WakeCase& c = GetParam();
+    Ground();
+    Rigidbody* rb = DynamicBox("Box", {0, 0.5f, 0});
+    Steps(200);
+    ASSERT_TRUE(rb->IsSleeping());
+    c.change(*rb);
+    Steps(1);
+    EXPECT_FALSE(rb->IsSleeping());
+    Steps(200);
+    const Transform& t = rb->transform();
+    EXPECT_NEAR(t.position().x, c.restsAt.x, 0.02f);
+    EXPECT_NEAR(t.position().y, c.restsAt.y, 0.02f);
+    EXPECT_NEAR(t.position().z, c.restsAt.z, 0.02f);
+    EXPECT_GT(std::fabs(Quaternion::Dot(t.rotation(), Quaternion::Euler(0, c.yaw, 0))), 0.9999f);
+    EXPECT_LT(Vector3::Distance(rb->position(), t.position()), 1e-4f) << "the body is where its transform says";
+    EXPECT_GT(std::fabs(Quaternion::Dot(rb->rotation(), t.rotation())), 0.9999f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wakes, WakeTest,
+    ::testing::Values(
+        WakeCase{"LiftedByItsTransform", [](Rigidbody& b) { b.transform().SetPosition({3, 2, -1}); }, {3, 0.5f, -1}},
+        WakeCase{"TurnedByItsTransform",
+                 [](Rigidbody& b) { b.transform().SetRotation(Quaternion::Euler(0, 40, 0)); }, {0, 0.5f, 0}, 40},
+        WakeCase{"ParentMoved",
+                 [](Rigidbody& b) {
+                     GameObject* holder = b.gameObject().scene().CreateGameObject("Holder");
+                     b.transform().SetParent(&holder->transform());
+                     holder->transform().SetPosition({-2, 1, 0});
+                 },
+                 {-2, 0.5f, 0}},
+        WakeCase{"ColliderGrown", [](Rigidbody& b) { b.GetComponent<BoxCollider>()->size = {2, 2, 2}; }, {0, 1, 0}},
+        WakeCase{"ColliderRecentred",
+                 [](Rigidbody& b) { b.GetComponent<BoxCollider>()->center = {0, 1, 0}; }, {0, -0.5f, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Scale ------------------------------------------------------------------------------------------
 

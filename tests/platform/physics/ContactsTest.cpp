@@ -279,6 +279,82 @@ TEST_F(ContactsTest, AReceiverDestroyingItsOwnObjectStopsOnlyItsSide) {
     EXPECT_TRUE(Rec(b).events.empty());
 }
 
+TEST_F(ContactsTest, TriggersAddedOrRemovedByACallbackCountFromTheNextStep) {
+    GameObject* player = Mover("Player", {0, 0, -5}, {1, 1, 1});
+    GameObject* a = StaticBox("A", {0, 0, 0}, {1, 1, 1}, 0, true);
+    GameObject* b = StaticBox("B", {0, 0, 0.2f}, {1, 1, 1}, 0, true);
+    b->AddComponent<Recorder>();
+    GameObject* added = nullptr;
+    Rec(player).onEnter = [&](Collider& other) {
+        if (&other.gameObject() != a || added) return;
+        b->GetComponent<BoxCollider>()->SetEnabled(false);
+        added = Make("Added", {0, 0, -0.2f});
+        auto* c = added->AddComponent<BoxCollider>();
+        c->isTrigger = true;
+        added->AddComponent<Recorder>();
+        Go(added);
+    };
+    player->transform().SetPosition({0, 0, 0});
+    Steps(1);
+    EXPECT_EQ(Rec(player).events, std::vector<std::string>{"enter:A"});
+    EXPECT_TRUE(Rec(b).events.empty());
+    Steps(1);
+    EXPECT_EQ(Rec(player).events, (std::vector<std::string>{"enter:A", "enter:Added"}));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(Rec(added).events, std::vector<std::string>{"enter:Player"});
+    // Removed by a callback of its own contact, and a later one leaving: only the pair left exits.
+    Rec(player).onEnter = nullptr;
+    player->transform().SetPosition({0, 0, 5});
+    Steps(1);
+    EXPECT_EQ(Rec(player).events, (std::vector<std::string>{"enter:A", "enter:Added", "exit:A", "exit:Added"}));
+    Steps(2);
+    EXPECT_EQ(Rec(player).events.size(), 4u);
+}
+
+// A dynamic body resting (asleep) inside a static trigger zone, then taken away in some way.
+struct LeaveCase {
+    const char* name;
+    std::function<void(ContactsTest&, Rigidbody&)> leave;
+    bool exits; // its collider stays in the world, so the contact ends with an exit on both sides
+    friend std::ostream& operator<<(std::ostream& os, const LeaveCase& c) { return os << c.name; }
+};
+
+class LeaveTest : public ContactsTest, public ::testing::WithParamInterface<LeaveCase> {
+public:
+    GameObject* Destroy(GameObject* go) {
+        engine->world().DestroyImmediate(go);
+        return nullptr;
+    }
+};
+
+TEST_P(LeaveTest, ContactOfABodyTakenAwayEndsOnce) {
+    const LeaveCase& c = GetParam();
+    Ground();
+    GameObject* zone = StaticBox("Zone", {0, 1, 0}, {4, 2, 4}, 0, true);
+    zone->AddComponent<Recorder>();
+    Rigidbody* rb = DynamicBox("Box", {0, 0.5f, 0});
+    rb->gameObject().AddComponent<Recorder>();
+    Steps(200);
+    ASSERT_TRUE(rb->IsSleeping());
+    ASSERT_EQ(Rec(zone).events, std::vector<std::string>{"enter:Box"});
+    c.leave(*this, *rb);
+    Steps(3);
+    EXPECT_EQ(Rec(zone).events, c.exits ? (std::vector<std::string>{"enter:Box", "exit:Box"})
+                                        : std::vector<std::string>{"enter:Box"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaves, LeaveTest,
+    ::testing::Values(
+        LeaveCase{"BodyDisabled", [](ContactsTest&, Rigidbody& b) { b.SetEnabled(false); }, true},
+        LeaveCase{"BodyMovedAway", [](ContactsTest&, Rigidbody& b) { b.transform().SetPosition({10, 0.5f, 0}); }, true},
+        LeaveCase{"ColliderDisabled",
+                  [](ContactsTest&, Rigidbody& b) { b.GetComponent<BoxCollider>()->SetEnabled(false); }, false},
+        LeaveCase{"ObjectDeactivated", [](ContactsTest&, Rigidbody& b) { b.gameObject().SetActive(false); }, false},
+        LeaveCase{"ObjectDestroyed",
+                  [](ContactsTest& t, Rigidbody& b) { static_cast<LeaveTest&>(t).Destroy(&b.gameObject()); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ContactsTest, ChildColliderOfABodyIsNamedAndTheBodyObjectHearsToo) {
     GameObject* sensor = StaticBox("Sensor", {1, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, true);
     sensor->AddComponent<Recorder>();

@@ -58,6 +58,34 @@ float TwistAbout(const Quaternion& q, const Vector3& axis) {
 
 // One piece -------------------------------------------------------------------------------------
 
+// A kinematic body without colliders holds a joint as one with a collider does, and carries it.
+TEST_F(JointsTest, ColliderlessKinematicAnchorHoldsLikeOneWithACollider) {
+    GameObject* anchors[2];
+    Rigidbody* loads[2];
+    Joint* joints[2];
+    for (int k = 0; k < 2; ++k) {
+        const float z = 5.0f * static_cast<float>(k);
+        anchors[k] = Make(k ? "Bare" : "Solid", {0, 2, z});
+        if (!k) anchors[k]->AddComponent<SphereCollider>()->radius = 0.1f;
+        auto* hook = anchors[k]->AddComponent<Rigidbody>();
+        hook->isKinematic = true;
+        loads[k] = Box(k ? "BareLoad" : "SolidLoad", {0, 1, z}, {0.5f, 0.5f, 0.5f});
+        joints[k] = Tie<ConeTwistJoint>(loads[k], hook, {0, 0.5f, 0}, {0, 1, 0});
+        Go(anchors[k]);
+        Start({loads[k]});
+    }
+    Steps(30);
+    for (int i = 1; i <= 100; ++i) {
+        for (int k = 0; k < 2; ++k) anchors[k]->transform().SetPosition({0.04f * static_cast<float>(i), 2, 5.0f * k});
+        Steps(1);
+    }
+    ASSERT_TRUE(joints[1]->isConnected());
+    EXPECT_LT(Gap(*joints[1]), 0.05f) << "the load hangs on";
+    EXPECT_NEAR(loads[1]->transform().position().x, 4, 0.3f);
+    EXPECT_NEAR(loads[1]->transform().position().x, loads[0]->transform().position().x, 2e-3f);
+    EXPECT_NEAR(loads[1]->velocity().x, loads[0]->velocity().x, 2e-2f);
+}
+
 struct FlingCase {
     const char* name;
     bool hinge;
