@@ -35,13 +35,18 @@ constexpr int kLanes = 13;
 // Frames after a scene starts before the first tap (the start screen settles).
 constexpr int kStartDelayMin = 20;
 
-float HalfWidthOf(const eng::GameObject& go) {
-    if (const auto* c = go.GetComponent<eng::Collider>()) {
+// Half the sideways extent of an object's colliders (its own and its children's), about its x.
+float HalfWidthOf(const eng::GameObject& go, float fallback = 0.3f) {
+    const std::vector<eng::Collider*> colliders = go.GetComponentsInChildren<eng::Collider>();
+    const float x = go.transform().position().x;
+    float half = 0;
+    for (const eng::Collider* c : colliders) {
+        if (!c->enabled()) continue;
         const eng::Bounds b = c->bounds();
-        const float h = b.extents.x;
-        if (std::isfinite(h) && h > 0) return h;
+        const float h = std::max(std::abs(b.center.x + b.extents.x - x), std::abs(b.center.x - b.extents.x - x));
+        if (std::isfinite(h)) half = std::max(half, h);
     }
-    return 0.3f;
+    return half > 0 ? half : fallback;
 }
 
 } // namespace
@@ -184,9 +189,12 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
         if (std::isfinite(r)) right = r;
         if (right < left) std::swap(left, right);
     }
+    // The blob's body and its enemy sphere: whichever reaches further aside.
     float blobHalf = 0.5f * size;
     if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
-        blobHalf = HalfWidthOf(collider->gameObject());
+        blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), blobHalf));
+    if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
+        blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), blobHalf));
 
     if (--decideIn_ <= 0) {
         decideIn_ = 3;
