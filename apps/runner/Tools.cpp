@@ -45,7 +45,7 @@ void Drive(Runner::AutoBot& bot, eng::Engine& engine, float dt) { bot.Feed(engin
 } // namespace
 
 LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t seed, double capSeconds,
-                   const std::function<void(eng::Engine&)>& atEnd) {
+                   const std::function<void(eng::Engine&)>& atEnd, bool drawState) {
     LevelRun run;
     run.scene = scene;
     run.seed = seed;
@@ -68,7 +68,7 @@ LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t se
         return run;
     }
     eng::PhysicsWorld physics(*engine);
-    eng::RenderSystem render(*engine);
+    auto render = std::make_unique<eng::RenderSystem>(*engine);
     std::string error;
     engine->sceneLoadFailedHooks.push_back([&](const std::string& m) { run.loadProblems.push_back(m); });
     // A scene outside the build list (a demo, a test copy) is loaded from its file.
@@ -94,6 +94,7 @@ LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t se
     driver.beforeTick = [&](int64_t, float& dt) { Drive(bot, *engine, dt); };
     // The first frame runs every start hook: what is logged until then belongs to the load.
     driver.Step();
+    if (!drawState) render.reset();
     for (const auto& line : log.lines())
         if (line.level >= eng::LogLevel::Warning)
             run.loadProblems.push_back(std::string(LevelName(line.level)) + ": " + line.text);

@@ -48,9 +48,12 @@ struct ValidateOptions {
 };
 
 // Plays `scene` with a fresh engine and a fresh save folder. atEnd, when set, sees the engine when
-// the run is over (tests compare the figures with the game's state).
+// the run is over (tests compare the figures with the game's state). Unless drawState is set, the
+// render system (skinning, trails, particles, visibility: state only pictures read) runs for the
+// load and the first frame only, which makes a run several times faster.
 LevelRun PlayLevel(const std::filesystem::path& assets, const std::string& scene, uint64_t seed,
-                   double capSeconds, const std::function<void(eng::Engine&)>& atEnd = {});
+                   double capSeconds, const std::function<void(eng::Engine&)>& atEnd = {},
+                   bool drawState = false);
 
 // Plays every level (build-list scenes after the boot scene that have a run) with each seed, one
 // progress line per run, then a table per level. 0 when every level was won with some seed and

@@ -164,6 +164,21 @@ TEST(AutoBotPlays, TheSameSeedPlaysTheSameRun) {
     EXPECT_EQ(a.eaten, b.eaten);
 }
 
+// The validator leaves the render system out after the first frame: play must not notice.
+TEST(AutoBotPlays, RunsEndTheSameWithoutTheDrawState) {
+    for (const char* scene : {"test_level", "level_01"}) {
+        SCOPED_TRACE(scene);
+        const LevelRun drawn = runnerapp::PlayLevel(ASSETS, scene, 2, 180, {}, true);
+        const LevelRun bare = runnerapp::PlayLevel(ASSETS, scene, 2, 180, {}, false);
+        EXPECT_TRUE(drawn.finished);
+        EXPECT_EQ(drawn.frames, bare.frames);
+        EXPECT_EQ(drawn.won, bare.won);
+        EXPECT_EQ(drawn.finalSize, bare.finalSize);
+        EXPECT_EQ(drawn.eaten, bare.eaten);
+        EXPECT_EQ(drawn.shieldsLost, bare.shieldsLost);
+    }
+}
+
 // ---- The validator's verdicts ----
 
 // A copy of the test level with `edit` applied, saved under another name in the scratch assets.
