@@ -233,13 +233,17 @@ void Tools::AddOptions(CLI::App& app) {
     app.add_flag("--autoplay", autoplay_, "the bot plays (window or headless; headless stops after the first result)");
     app.add_flag("--validate-levels", validate_,
                  "play every level headless with the bot, --seeds times each, and print a table");
-    app.add_option("--seeds", seeds_, "seeds per level for --validate-levels (default: 3)")->check(CLI::Range(1, 1000));
+    seedsOption_ = app.add_option("--seeds", seeds_, "seeds per level for --validate-levels (default: 3)")
+                       ->check(CLI::Range(1, 1000));
     app.add_option("--record", record_, "write the run's input and frame times to FILE (see README)");
     app.add_option("--replay", replay_, "play a recorded run back and check that it ends the same");
 }
 
-bool Tools::Check(bool headless, std::string& why) const {
-    (void)headless;
+bool Tools::Check(std::string& why) const {
+    if (seedsOption_ && seedsOption_->count() > 0 && !validate_) {
+        why = "--seeds requires --validate-levels";
+        return false;
+    }
     if (validate_ && (!record_.empty() || !replay_.empty() || autoplay_)) {
         why = "--validate-levels runs on its own (not with --autoplay, --record or --replay)";
         return false;

@@ -14,7 +14,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+} // namespace CLI
 
 namespace runnerapp {
 
@@ -69,7 +70,7 @@ public:
     int RunStandalone(bool headless, const std::string& assets, const std::string& scene, uint64_t seed,
                       bool logScenes);
     // Refuses combinations that cannot work; false with the reason.
-    bool Check(bool headless, std::string& why) const;
+    bool Check(std::string& why) const;
 
     // After the start scene was loaded: the bot and the recorder, as asked for.
     void Begin(eng::Engine& engine, uint64_t seed, const std::string& scene);
@@ -85,6 +86,7 @@ private:
     void BeforeTick(int64_t frame, float& dt);
 
     bool autoplay_ = false;
+    CLI::Option* seedsOption_ = nullptr;
     bool validate_ = false;
     int seeds_ = 3;
     std::string record_;
