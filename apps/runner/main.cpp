@@ -4,6 +4,8 @@
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "apps/runner/Watch.h"
+#include "apps/runner/Tools.h"
+#include "apps/runner/SceneChoice.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
 #include "platform/render/RenderSystem.h"
@@ -119,6 +121,8 @@ int main(int argc, char** argv) {
     app.add_flag("--watch", watch, "reload the running scene when its scene, template or material files change");
     app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default: 540x960)")
         ->check([](const std::string& s) { return ParseSize(s) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 4096"; });
+    runnerapp::Tools tools;
+    tools.AddOptions(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -134,12 +138,16 @@ int main(int argc, char** argv) {
     std::string why;
     if (!dataDir.empty() && !UsableDataDir(dataDir, why)) return Refuse(why);
 
+    if (!tools.Check(why)) return Refuse(why);
+    if (const int code = tools.RunStandalone(headless, assetsDir, scene, seed, logScenes); code >= 0) return code;
+
     TouchLog::enabled = logTouches;
 
     eng::EngineOptions options;
     options.seed = seed;
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (!assetsDir.empty()) options.assetsDir = assetsDir;
+    options.buildList = Runner::BuildListFor(options.assetsDir, scene);
 
     RegisterAllComponents();
     std::unique_ptr<eng::Engine> engine;
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
         showError(error);
     }
 
+    tools.Begin(*engine, seed, scene);
     if (watch) StartWatching(*engine, scene);
 
     if (logScenes) {
@@ -214,12 +223,19 @@ int main(int argc, char** argv) {
     if (!headless) {
         const auto size = ParseSize(windowSize);
         const int code =
-            eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second);
-        return code != 0 ? code : sceneFailed ? 1 : 0;
+            eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second,
+                             tools.WindowSetup());
+        const int recorded = tools.End();
+        return code != 0 ? code : sceneFailed ? 1 : recorded;
     }
 
     eng::HeadlessDriver driver(*engine);
-    driver.RunUntil([&] { return sceneFailed; }, frames < 0 ? 600 : frames);
+    tools.Attach(driver);
+    // A headless autoplay run without --frames ends after its first result (or three minutes).
+    const bool untilResult = tools.autoplay() && frames < 0;
+    driver.RunUntil([&] { return sceneFailed || (untilResult && tools.Done()); },
+                    frames >= 0 ? frames : untilResult ? 180 * 60 : 600);
+    if (const int recorded = tools.End(); recorded != 0) return recorded;
     if (sceneFailed) return 1;
     std::printf("runner: %lld frames, %.2f s of game time, scene '%s'\n",
                 static_cast<long long>(engine->world().time().frameCount), static_cast<double>(engine->world().time().time),
