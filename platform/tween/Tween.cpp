@@ -87,7 +87,10 @@ Self& TweenControls<Self>::SetTarget(const void* target) {
 
 template <class Self>
 Self& TweenControls<Self>::SetLink(std::function<bool()> isAlive) {
-    if (TweenNode* n = TweenAccess::Find(id_)) n->link = std::move(isAlive);
+    if (TweenNode* n = TweenAccess::Find(id_)) {
+        n->link = std::move(isAlive);
+        if (n->link) n->mayHaveLink = true;
+    }
     return self();
 }
 
@@ -99,7 +102,10 @@ Self& TweenControls<Self>::OnStart(TweenCallback callback) {
 
 template <class Self>
 Self& TweenControls<Self>::OnUpdate(TweenCallback callback) {
-    if (TweenNode* n = TweenAccess::Find(id_)) n->onUpdate = std::move(callback);
+    if (TweenNode* n = TweenAccess::Find(id_)) {
+        n->onUpdate = std::move(callback);
+        if (n->onUpdate) n->mayHaveOnUpdate = true;
+    }
     return self();
 }
 

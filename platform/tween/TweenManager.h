@@ -142,6 +142,7 @@ private:
     void GotoChild(uint32_t index, float localTime);
     void ApplyAt(uint32_t index, int loop, float position);
     void Evaluate(detail::TweenNode& n, int loop, float eased);
+    void ApplyValue(detail::TweenNode& n, float position);
 
     // Ending.
     void Finish(uint32_t index);
