@@ -89,7 +89,10 @@ template <class Self>
 Self& TweenControls<Self>::SetLink(std::function<bool()> isAlive) {
     if (TweenNode* n = TweenAccess::Find(id_)) {
         n->link = std::move(isAlive);
-        if (n->link) n->mayHaveLink = true;
+        if (n->link) {
+            n->mayHaveLink = true;
+            n->plain = false;
+        }
     }
     return self();
 }

@@ -373,31 +373,28 @@ void TweenManager::Update(float scaledDelta, float unscaledDelta) {
     BusyScope busy(*this);
     updating_ = true;
     const size_t count = active_.size(); // tweens created by callbacks wait for the next update
-    uint32_t current = kNoNode;
-    uint32_t currentGeneration = 0;
+    // Entries below count stay as they are during the walk (compaction waits for it), so the one
+    // at i is the tween being advanced when a callback throws.
+    size_t i = 0;
     try {
-        for (size_t i = 0; i < count; ++i) {
+        for (; i < count; ++i) {
             const Entry e = active_[i];
             TweenNode& n = Node(e.index);
             if (n.state != NodeState::Live || n.generation != e.generation) continue;
-            if (n.parent != kNoNode || n.paused) continue;
-            current = e.index;
-            currentGeneration = e.generation;
-            const float dt = n.ignoreTimeScale ? unscaledDelta : scaledDelta;
-            // Most frames of most tweens: a started value tween without a link, inside its loop.
-            if (n.kind == NodeKind::Value && n.started && !n.mayHaveLink && n.valueKind != PackedKind::Quaternion) {
-                const float d = n.activeDuration;
-                const float position = n.position + dt;
-                if (d > kTimeEpsilon && !Reached(position, d)) {
+            // Most frames of most tweens: a running value tween inside its loop.
+            if (n.plain && !n.paused) {
+                const float position = n.position + (n.ignoreTimeScale ? unscaledDelta : scaledDelta);
+                if (!Reached(position, n.activeDuration)) {
                     n.position = position;
                     ApplyValue(n, position);
                     continue;
                 }
             }
-            UpdateTop(e.index, dt);
+            if (n.parent != kNoNode || n.paused) continue;
+            UpdateTop(e.index, n.ignoreTimeScale ? unscaledDelta : scaledDelta);
         }
     } catch (...) {
-        if (current != kNoNode && Alive(current, currentGeneration)) MarkDead(current, false);
+        if (i < count && Alive(active_[i].index, active_[i].generation)) MarkDead(active_[i].index, false);
         updating_ = false;
         throw;
     }
@@ -538,6 +535,8 @@ bool TweenManager::StartNode(uint32_t index) {
     }
     n.position = 0;
     n.completedLoops = 0;
+    n.plain = n.kind == NodeKind::Value && n.valueKind != PackedKind::Quaternion && n.parent == kNoNode &&
+              !n.mayHaveLink && n.activeDuration > kTimeEpsilon;
     Fire(n, &TweenNode::onStart);
     return Alive(index, generation);
 }
@@ -582,15 +581,26 @@ void TweenManager::ApplyAt(uint32_t index, int loop, float position) {
     if (n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
 }
 
-// ApplyAt for a running value tween of any kind but Quaternion, with 0 < position < duration.
+// ApplyAt for a plain node (see TweenNode::plain) with position below its duration.
 inline void TweenManager::ApplyValue(TweenNode& n, float position) {
-    float t = Mathf::Clamp01(position / n.activeDuration);
-    if (n.loopType == LoopType::Yoyo && n.completedLoops % 2 == 1) t = 1.0f - t;
-    const float e = EaseInline(n.ease, t);
-    const float f = n.loopType == LoopType::Incremental ? static_cast<float>(n.completedLoops) + e : e;
+    // EaseInline clamps t to [0, 1] as ApplyAt does.
+    float t = position / n.activeDuration;
+    float f;
+    if (n.loopType == LoopType::Restart) {
+        f = EaseInline(n.ease, t);
+    } else {
+        if (n.loopType == LoopType::Yoyo && n.completedLoops % 2 == 1) t = 1.0f - Mathf::Clamp01(t);
+        f = EaseInline(n.ease, t);
+        if (n.loopType == LoopType::Incremental) f += static_cast<float>(n.completedLoops);
+    }
     const auto lerp = [&n, f](int i) { return n.start.v[i] + (n.end.v[i] - n.start.v[i]) * f; };
+    if (n.valueKind == PackedKind::Float) {
+        (*std::get_if<TweenSetter<float>>(&n.setter))(lerp(0));
+        if (n.mayHaveOnUpdate && n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
+        return;
+    }
     switch (n.valueKind) {
-    case PackedKind::Float: (*std::get_if<TweenSetter<float>>(&n.setter))(lerp(0)); break;
+    case PackedKind::Float: break;
     case PackedKind::Vector2: (*std::get_if<TweenSetter<Vector2>>(&n.setter))(Vector2(lerp(0), lerp(1))); break;
     case PackedKind::Vector3:
         (*std::get_if<TweenSetter<Vector3>>(&n.setter))(Vector3(lerp(0), lerp(1), lerp(2)));
@@ -1013,6 +1023,7 @@ void TweenAccess::Place(const TweenId& sequence, const TweenId& tween, int mode,
     }
     const float at = mode == 0 ? s->timelineEnd : (mode == 1 ? s->lastPlaced : NonNegative(time));
     t->parent = sequence.index;
+    t->plain = false;
     m->activeStale_ = true;
     t->nestedLength = NonNegative(t->delay) + NonNegative(t->duration) * static_cast<float>(t->loops);
     if (t->kind == NodeKind::Call) t->nestedLength = NonNegative(t->delay);

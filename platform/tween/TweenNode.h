@@ -60,6 +60,9 @@ struct alignas(64) TweenNode {
     // frame need not look at either.
     bool mayHaveLink : 1 = false;
     bool mayHaveOnUpdate : 1 = false;
+    // A started top-level value tween (not a Quaternion) of a duration above 0 and without a link:
+    // a frame inside its loop only moves its time and writes its value.
+    bool plain : 1 = false;
     uint32_t parent = kNoNode;
     float position = 0;       // time within the current loop
     float activeDuration = 0; // seconds of one loop, fixed at start
