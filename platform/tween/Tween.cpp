@@ -44,12 +44,18 @@ void TweenControls<Self>::Complete() {
 
 template <class Self>
 void TweenControls<Self>::Pause() {
-    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) n->paused = true;
+    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) {
+        n->paused = true;
+        n->plain = false;
+    }
 }
 
 template <class Self>
 void TweenControls<Self>::Play() {
-    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) n->paused = false;
+    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) {
+        n->paused = false;
+        n->plain = IsPlain(*n);
+    }
 }
 
 template <class Self>

@@ -87,10 +87,10 @@ float NonNegative(float v) { return v > 0.0f ? v : 0.0f; }
 
 // EaseValue with the cheapest curves (the default among them) inline.
 inline float EaseInline(Ease ease, float t) {
+    if (ease == Ease::Linear) return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN to 0, as EaseValue
     if (!(t > 0.0f)) return 0.0f;
     if (t >= 1.0f) return 1.0f;
     switch (ease) {
-    case Ease::Linear: return t;
     case Ease::InQuad: return t * t;
     case Ease::OutQuad: return t * (2.0f - t);
     default: return EaseValue(ease, t);
@@ -264,7 +264,7 @@ uint32_t TweenManager::Allocate() {
     n.state = NodeState::Live;
     ++live_;
     if (active_.size() == active_.capacity()) compact();
-    active_.push_back({index, generation});
+    active_.push_back({&n, generation, index});
     return index;
 }
 
@@ -376,15 +376,16 @@ void TweenManager::Update(float scaledDelta, float unscaledDelta) {
     // Entries below count stay as they are during the walk (compaction waits for it), so the one
     // at i is the tween being advanced when a callback throws.
     size_t i = 0;
+    const float deltas[2] = {scaledDelta, unscaledDelta}; // by ignoreTimeScale
     try {
         for (; i < count; ++i) {
             const Entry e = active_[i];
-            TweenNode& n = Node(e.index);
-            if (n.state != NodeState::Live || n.generation != e.generation) continue;
+            TweenNode& n = *e.node;
+            if (n.generation != e.generation) continue; // gone: killing bumps the generation
             // Most frames of most tweens: a running value tween inside its loop.
-            if (n.plain && !n.paused) {
-                const float position = n.position + (n.ignoreTimeScale ? unscaledDelta : scaledDelta);
-                if (!Reached(position, n.activeDuration)) {
+            if (n.plain) [[likely]] {
+                const float position = n.position + deltas[n.ignoreTimeScale];
+                if (!Reached(position, n.activeDuration)) [[likely]] {
                     n.position = position;
                     ApplyValue(n, position);
                     continue;
@@ -535,8 +536,9 @@ bool TweenManager::StartNode(uint32_t index) {
     }
     n.position = 0;
     n.completedLoops = 0;
-    n.plain = n.kind == NodeKind::Value && n.valueKind != PackedKind::Quaternion && n.parent == kNoNode &&
-              !n.mayHaveLink && n.activeDuration > kTimeEpsilon;
+    n.startX = n.start.v[0];
+    n.endX = n.end.v[0];
+    n.plain = detail::IsPlain(n);
     Fire(n, &TweenNode::onStart);
     return Alive(index, generation);
 }
@@ -594,8 +596,8 @@ inline void TweenManager::ApplyValue(TweenNode& n, float position) {
         if (n.loopType == LoopType::Incremental) f += static_cast<float>(n.completedLoops);
     }
     const auto lerp = [&n, f](int i) { return n.start.v[i] + (n.end.v[i] - n.start.v[i]) * f; };
-    if (n.valueKind == PackedKind::Float) {
-        (*std::get_if<TweenSetter<float>>(&n.setter))(lerp(0));
+    if (auto* set = std::get_if<TweenSetter<float>>(&n.setter)) {
+        (*set)(n.startX + (n.endX - n.startX) * f);
         if (n.mayHaveOnUpdate && n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
         return;
     }

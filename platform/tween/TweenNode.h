@@ -43,35 +43,39 @@ struct SetterValue<std::function<void(const T&)>> {
     using type = T;
 };
 
-// Aligned so that the first cache line holds everything a running value tween reads in a frame
-// but its setter, which follows; the rest is read at start, at the end and by rarer kinds.
+// Aligned so that the first cache line holds everything a running float tween reads and writes
+// in a frame, its setter included (a frame touches one line per such tween); the rest is read at
+// start, at the end, by other value types and by rarer kinds.
 struct alignas(64) TweenNode {
-    // Per frame.
+    // Per frame. A node is live exactly while its generation matches the one its handles and
+    // active entries hold (killing bumps it).
     uint32_t generation = 1;
-    NodeState state = NodeState::Free;
-    NodeKind kind = NodeKind::Value;
-    PackedKind valueKind = PackedKind::Float;
-    LoopType loopType = LoopType::Restart;
-    Ease ease = kDefaultEase;
-    bool paused = false;
-    bool started = false;
     bool ignoreTimeScale = false;
+    Ease ease = kDefaultEase;
+    LoopType loopType = LoopType::Restart;
     // Set once a link or an update callback was given (never cleared until reuse): without them a
     // frame need not look at either.
     bool mayHaveLink : 1 = false;
     bool mayHaveOnUpdate : 1 = false;
-    // A started top-level value tween (not a Quaternion) of a duration above 0 and without a link:
-    // a frame inside its loop only moves its time and writes its value.
+    // See IsPlain; kept up to date by whatever changes one of its terms after start.
     bool plain : 1 = false;
-    uint32_t parent = kNoNode;
     float position = 0;       // time within the current loop
     float activeDuration = 0; // seconds of one loop, fixed at start
+    float startX = 0;         // start.v[0] and end.v[0], for float tweens
+    float endX = 0;
+    AnySetter setter;
+
+    NodeState state = NodeState::Free;
+    NodeKind kind = NodeKind::Value;
+    PackedKind valueKind = PackedKind::Float;
+    bool paused = false;
+    bool started = false;
+    uint32_t parent = kNoNode;
     int completedLoops = 0;
     // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
     // the offset when relative.
     Packed start;
     Packed end;
-    AnySetter setter;
 
     // Settings.
     float delay = 0;
@@ -113,6 +117,13 @@ struct alignas(64) TweenNode {
     float timelineEnd = 0;
     float lastPlaced = 0;
 };
+
+// A started top-level value tween (not a Quaternion) of a duration above 0, not paused and without
+// a link: a frame inside its loop only moves its time and writes its value.
+inline bool IsPlain(const TweenNode& n) {
+    return n.started && !n.paused && n.kind == NodeKind::Value && n.valueKind != PackedKind::Quaternion &&
+           n.parent == kNoNode && !n.mayHaveLink && n.activeDuration > kTimeEpsilon;
+}
 
 // The handles' way into their manager.
 struct TweenAccess {
