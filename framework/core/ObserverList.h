@@ -369,7 +369,15 @@ private:
     struct Walk {
         explicit Walk(ObserverList& l) noexcept
             : list(&l), outer(l.walks_), data(l.observers_.data()), count(l.observers_.size()) {
+// GCC 12 cannot see that the destructor unlinks the walk again (or that the list is gone by then).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
             l.walks_ = this;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
         }
         ~Walk() {
             if (!list) return;
