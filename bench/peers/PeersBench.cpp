@@ -460,6 +460,12 @@ bool PhysicsParity() {
 // Dispatch ----------------------------------------------------------------------------------------
 
 constexpr int kObservers = 1000;
+// The time of such a loop depends on where the observers sit in memory relative to the buffer of
+// pointers to them (loads and stores whose addresses share their low 12 bits stall), by up to half
+// in either direction. Each dispatch benchmark runs at eight placements of the observers, 504 bytes
+// apart, and the ratios compare the means over them.
+constexpr int kPlacements = 8;
+constexpr int kPlacementStep = 21; // observers: 504 bytes
 
 struct IOnUpdate : virtual Groundwork::IObserver {
     virtual void Do(float timeDelta) = 0;
@@ -470,9 +476,20 @@ struct Mover final : IOnUpdate {
     float speed = 1;
 };
 
+// Observers shifted by the benchmark's placement.
+struct Movers {
+    explicit Movers(const benchmark::State& state)
+        : storage(kObservers + kPlacements * kPlacementStep),
+          first(static_cast<size_t>(state.range(0) * kPlacementStep)) {}
+    Mover* begin() { return storage.data() + first; }
+    Mover* end() { return begin() + kObservers; }
+    std::vector<Mover> storage;
+    size_t first;
+};
+
 void BM_Dispatch_Ours(benchmark::State& state) {
     Groundwork::ObserverList<IOnUpdate> list;
-    std::vector<Mover> movers(kObservers);
+    Movers movers(state);
     Groundwork::ObserverHandleManager manager;
     for (Mover& m : movers) manager.Observe(list, &m);
     list.Dispatch(kFrame);
@@ -481,10 +498,10 @@ void BM_Dispatch_Ours(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Dispatch_Ours);
+BENCHMARK(BM_Dispatch_Ours)->DenseRange(0, kPlacements - 1);
 
 void BM_Dispatch_PlainLoop(benchmark::State& state) {
-    std::vector<Mover> movers(kObservers);
+    Movers movers(state);
     std::vector<IOnUpdate*> list;
     for (Mover& m : movers) list.push_back(&m);
     for (auto _ : state) {
@@ -492,11 +509,11 @@ void BM_Dispatch_PlainLoop(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Dispatch_PlainLoop);
+BENCHMARK(BM_Dispatch_PlainLoop)->DenseRange(0, kPlacements - 1);
 
 #if GW_HAVE_SIGC
 void BM_Dispatch_Sigc(benchmark::State& state) {
-    std::vector<Mover> movers(kObservers);
+    Movers movers(state);
     sigc::signal<void(float)> signal;
     for (Mover& m : movers) signal.connect(sigc::mem_fun(m, &Mover::Do));
     for (auto _ : state) {
@@ -504,12 +521,12 @@ void BM_Dispatch_Sigc(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Dispatch_Sigc);
+BENCHMARK(BM_Dispatch_Sigc)->DenseRange(0, kPlacements - 1);
 #endif
 
 #if GW_HAVE_SIGNALS2
 void BM_Dispatch_Signals2(benchmark::State& state) {
-    std::vector<Mover> movers(kObservers);
+    Movers movers(state);
     boost::signals2::signal<void(float)> signal;
     for (Mover& m : movers) signal.connect([p = &m](float dt) { p->Do(dt); });
     for (auto _ : state) {
@@ -517,7 +534,7 @@ void BM_Dispatch_Signals2(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Dispatch_Signals2);
+BENCHMARK(BM_Dispatch_Signals2)->DenseRange(0, kPlacements - 1);
 #endif
 
 // Ratios ------------------------------------------------------------------------------------------
@@ -525,15 +542,30 @@ BENCHMARK(BM_Dispatch_Signals2);
 class Collector final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        // With --benchmark_repetitions the median stands for the benchmark (it is reported last).
+        // With --benchmark_repetitions the median stands for the benchmark. Runs of one benchmark
+        // at several arguments (placements) count by their mean.
+        bool hasMedian = false;
+        for (const Run& r : runs) hasMedian |= r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-            times[r.run_name.str()] = r.GetAdjustedCPUTime();
+            if (hasMedian ? r.run_type != Run::RT_Aggregate || r.aggregate_name != "median"
+                          : r.run_type == Run::RT_Aggregate)
+                continue;
+            Mean& m = sums[r.run_name.function_name];
+            m.sum += r.GetAdjustedCPUTime();
+            ++m.count;
+            times[r.run_name.function_name] = m.sum / m.count;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+
+private:
+    struct Mean {
+        double sum = 0;
+        int count = 0;
+    };
+    std::map<std::string, Mean> sums;
 };
 
 void PrintRatio(const Collector& c, const char* what, const std::string& ours, const std::string& peer,

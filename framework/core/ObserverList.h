@@ -1,8 +1,9 @@
 #pragma once
 // Observer lists. The source of an event owns one ObserverList of the event's IOn... interface and
-// raises the event by walking it; subscribers only Add and dispose their handle. Each pass walks a
-// snapshot of its own, so observers may subscribe and unsubscribe (themselves or others) from inside
-// Do, and may raise the same event again from there (the nested pass walks its own snapshot).
+// raises the event by walking it; subscribers only Add and dispose their handle. Each pass calls the
+// observers registered when it began, so observers may subscribe and unsubscribe (themselves or
+// others) from inside Do, and may raise the same event again from there (the nested pass sees the
+// list as it is then).
 //
 // Observer interfaces derive virtually from IObserver:
 //     struct IOnUpdate : virtual IObserver { virtual void Do(float timeDelta) = 0; };
@@ -74,8 +75,8 @@ struct ObserverSnapshot {
 };
 } // namespace detail
 
-// One pass over a list: the single implementation behind Dispatch and both kinds of Enumerate.
-// Start takes a snapshot of its own from the list's pool and returns it to walk with Next; Finish
+// One pass over a list, behind both kinds of Enumerate (Dispatch, which cannot be held open, walks
+// the live list instead). Start takes a snapshot of its own from the list's pool and returns it to walk with Next; Finish
 // gives the snapshot back to the pool (at the last step, when the pass is abandoned, or on
 // unwinding). Because each pass has its own snapshot, passes of one list may nest (an observer's Do
 // raising the same event) or overlap (a routine holding a pass open across frames). The pool keeps
@@ -287,31 +288,42 @@ protected:
 template <class T>
 class ObserverList final : public IObserverList<T> {
 public:
-    // One registration. Items hold their handle, so a registered handle lives as long as its item.
-    struct Item {
-        ObserverHandlePtr handle;
-        T* observer;
-    };
-
     ObserverList() = default;
     ObserverList(const ObserverList&) = delete;
     ObserverList& operator=(const ObserverList&) = delete;
-    // Handles that outlive the list read as unregistered, so a later Dispose is harmless.
+    // Handles that outlive the list read as unregistered, so a later Dispose is harmless. A
+    // Dispatch still under way stops after the observer it is calling.
     ~ObserverList() {
-        for (Item& item : list)
-            if (item.handle->List == this) item.handle->List = nullptr;
+        for (const ObserverHandlePtr& handle : handles_)
+            if (handle->List == this) handle->List = nullptr;
+        for (Walk* walk = walks_; walk; walk = walk->outer) {
+            walk->count = 0;
+            walk->list = nullptr;
+        }
     }
 
-    int32_t ObserverCount() const override { return static_cast<int32_t>(list.size()); }
+    int32_t ObserverCount() const override { return static_cast<int32_t>(observers_.size()); }
 
     void Add(ObserverHandlePtr& handle, T* observer) override {
         if (observer == nullptr) return;
         if (!handle) handle = std::make_shared<ObserverHandle>();
         // Passing a handle that is still registered would leave its old item behind.
         assert(handle->List == nullptr && "a registered handle passed to Add again");
-        handle->Index = static_cast<int32_t>(list.size());
+        T* const* before = observers_.data();
+        observers_.push_back(observer);
+        try {
+            handles_.push_back(handle);
+        } catch (...) {
+            observers_.pop_back();
+            throw;
+        }
+        handle->Index = static_cast<int32_t>(observers_.size() - 1);
         handle->List = this;
-        list.push_back(Item{handle, observer});
+        // Appending leaves what a running Dispatch walks in place; only a grown buffer moves it.
+        if (walks_ && observers_.data() != before) {
+            for (Walk* walk = walks_; walk; walk = walk->outer)
+                if (!walk->copy) walk->data = observers_.data();
+        }
     }
 
     void Add(ObserverHandlePtr& handle, IObserver* observer) override {
@@ -319,45 +331,110 @@ public:
     }
 
     void Remove(ObserverHandle& handle) override {
-        const std::size_t count = list.size();
+        const std::size_t count = observers_.size();
         const auto index = static_cast<std::size_t>(handle.Index);
-        if (handle.List != this || handle.Index < 0 || index >= count || list[index].handle.get() != &handle)
-            return;
+        if (handle.List != this || handle.Index < 0 || index >= count || handles_[index].get() != &handle) return;
         this->ForgetInCheckedPasses(handle);
-        // The item may hold the last reference to the handle: keep it alive until we are done.
-        ObserverHandlePtr removed = std::move(list[index].handle);
+        if (walks_) DetachWalks();
+        // The list may hold the last reference to the handle: keep it alive until we are done.
+        ObserverHandlePtr removed = std::move(handles_[index]);
         handle.List = nullptr;
         if (index != count - 1) {
-            list[index] = std::move(list.back());
-            if (list[index].handle->List == this) list[index].handle->Index = handle.Index;
+            handles_[index] = std::move(handles_.back());
+            observers_[index] = observers_.back();
+            if (handles_[index]->List == this) handles_[index]->Index = handle.Index;
         }
-        list.pop_back();
+        handles_.pop_back();
+        observers_.pop_back();
     }
 
-    // Raises the event: calls Do(args...) on every observer of one unchecked pass. Allocates nothing
-    // once the pool has a buffer of the list's size for each pass open at the same time.
+    // Raises the event: calls Do(args...) on every observer registered when the call began, in
+    // order, also those that unsubscribe during it; observers added during it wait for the next
+    // one. It walks the live registrations and copies them only once one is removed during the walk
+    // (the copy buffer is kept, so a steady state allocates nothing).
     template <class... A>
     void Dispatch(A&&... args) {
-        ObserverPass pass(*this, false);
-        const std::span<void* const> snapshot = pass.Start();
-        void* const* at = snapshot.data();
-        void* const* const end = at + snapshot.size();
-        while (void* observer = ObserverPass::Next(at, end)) static_cast<T*>(observer)->Do(args...);
+        Walk walk(*this);
+        // walk.data and walk.count are read afresh after each call: Do may move or end the walk.
+        for (std::size_t i = 0; i < walk.count; ++i) walk.data[i]->Do(args...);
     }
 
 private:
+    // A buffer the running Dispatch calls read from once the live registrations changed under them.
+    struct Copy {
+        std::vector<T*> observers;
+        int users = 0;
+    };
+    // One running Dispatch; they nest, innermost first.
+    struct Walk {
+        explicit Walk(ObserverList& l) noexcept
+            : list(&l), outer(l.walks_), data(l.observers_.data()), count(l.observers_.size()) {
+// GCC 12 cannot see that the destructor unlinks the walk again (or that the list is gone by then).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+            l.walks_ = this;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
+        }
+        ~Walk() {
+            if (!list) return;
+            list->walks_ = outer;
+            if (copy) --copy->users;
+        }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+        ObserverList* list;
+        Walk* outer;
+        T* const* data;
+        std::size_t count;
+        Copy* copy = nullptr;
+    };
+
+    // Before a removal: every Dispatch still reading the live registrations moves to a copy of them
+    // (they all began after the last change, so one copy serves them all).
+    void DetachWalks() {
+        Copy* copy = nullptr;
+        for (Walk* walk = walks_; walk; walk = walk->outer) {
+            if (walk->copy) continue;
+            if (!copy) copy = &FreeCopy();
+            walk->copy = copy;
+            walk->data = copy->observers.data();
+            ++copy->users;
+        }
+    }
+    Copy& FreeCopy() {
+        Copy* copy = nullptr;
+        for (const auto& c : copies_) {
+            if (c->users == 0) {
+                copy = c.get();
+                break;
+            }
+        }
+        if (!copy) copy = copies_.emplace_back(std::make_unique<Copy>()).get();
+        copy->observers.assign(observers_.begin(), observers_.end());
+        return *copy;
+    }
+
     void FillSnapshot(detail::ObserverSnapshot& snapshot) const override {
-        const std::size_t count = list.size();
+        const std::size_t count = observers_.size();
         snapshot.observers.resize(count);
-        for (std::size_t i = 0; i < count; ++i) snapshot.observers[i] = list[i].observer;
+        for (std::size_t i = 0; i < count; ++i) snapshot.observers[i] = observers_[i];
         if (!snapshot.checked) return;
         snapshot.handles.resize(count);
-        for (std::size_t i = 0; i < count; ++i) snapshot.handles[i] = list[i].handle.get();
+        for (std::size_t i = 0; i < count; ++i) snapshot.handles[i] = handles_[i].get();
     }
     IObserver* ToObserver(void* observer) const override { return static_cast<T*>(observer); }
 
-    // Live registrations in dispatch order; list[i].handle->Index == i.
-    std::vector<Item> list;
+    // Live registrations in dispatch order: observers_[i] is registered by handles_[i], and
+    // handles_[i]->Index == i. The handles are held here, so a registered handle lives as long as
+    // its registration.
+    std::vector<T*> observers_;
+    std::vector<ObserverHandlePtr> handles_;
+    Walk* walks_ = nullptr;
+    std::vector<std::unique_ptr<Copy>> copies_;
 };
 
 } // namespace Groundwork

@@ -2,11 +2,12 @@
 // Easing curves for tweens. Every curve maps 0 to 0 and 1 to 1; Back and Elastic overshoot in
 // between. Tweens that name no ease use kDefaultEase, except shakes, which run Linear so that their
 // vibrato stays "direction changes per second".
+#include <cstdint>
 #include <string_view>
 
 namespace eng {
 
-enum class Ease {
+enum class Ease : uint8_t {
     Linear,
     InSine, OutSine, InOutSine,
     InQuad, OutQuad, InOutQuad,

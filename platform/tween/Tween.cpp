@@ -44,12 +44,18 @@ void TweenControls<Self>::Complete() {
 
 template <class Self>
 void TweenControls<Self>::Pause() {
-    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) n->paused = true;
+    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) {
+        n->paused = true;
+        n->plain = false;
+    }
 }
 
 template <class Self>
 void TweenControls<Self>::Play() {
-    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) n->paused = false;
+    if (TweenNode* n = TweenAccess::Find(id_); n && n->parent == kNoNode) {
+        n->paused = false;
+        n->plain = IsPlain(*n);
+    }
 }
 
 template <class Self>
@@ -87,7 +93,13 @@ Self& TweenControls<Self>::SetTarget(const void* target) {
 
 template <class Self>
 Self& TweenControls<Self>::SetLink(std::function<bool()> isAlive) {
-    if (TweenNode* n = TweenAccess::Find(id_)) n->link = std::move(isAlive);
+    if (TweenNode* n = TweenAccess::Find(id_)) {
+        n->link = std::move(isAlive);
+        if (n->link) {
+            n->mayHaveLink = true;
+            n->plain = false;
+        }
+    }
     return self();
 }
 
@@ -99,7 +111,10 @@ Self& TweenControls<Self>::OnStart(TweenCallback callback) {
 
 template <class Self>
 Self& TweenControls<Self>::OnUpdate(TweenCallback callback) {
-    if (TweenNode* n = TweenAccess::Find(id_)) n->onUpdate = std::move(callback);
+    if (TweenNode* n = TweenAccess::Find(id_)) {
+        n->onUpdate = std::move(callback);
+        if (n->onUpdate) n->mayHaveOnUpdate = true;
+    }
     return self();
 }
 

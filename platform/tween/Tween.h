@@ -25,7 +25,7 @@ class Sequence;
 // Restart: each loop starts again from the start value. Yoyo: every second loop plays backwards.
 // Incremental: each loop continues from where the previous one ended (the change is added again);
 // for absolute rotations, shakes and sequences it behaves as Restart.
-enum class LoopType { Restart, Yoyo, Incremental };
+enum class LoopType : uint8_t { Restart, Yoyo, Incremental };
 
 template <class T>
 using TweenGetter = std::function<T()>;

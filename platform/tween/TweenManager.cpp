@@ -16,6 +16,7 @@ using detail::NodeKind;
 using detail::NodeState;
 using detail::Packed;
 using detail::PackedKind;
+using detail::SetterValue;
 using detail::Step;
 using detail::TweenId;
 using detail::TweenNode;
@@ -76,7 +77,25 @@ uint64_t SplitMix(uint64_t x) {
 
 bool Reached(float time, float mark) { return time >= mark - kTimeEpsilon; }
 
+template <class T>
+void Bind(TweenNode& n, TweenGetter<T> getter, TweenSetter<T> setter) {
+    n.getter.emplace<TweenGetter<T>>(std::move(getter));
+    n.setter.emplace<TweenSetter<T>>(std::move(setter));
+}
+
 float NonNegative(float v) { return v > 0.0f ? v : 0.0f; }
+
+// EaseValue with the cheapest curves (the default among them) inline.
+inline float EaseInline(Ease ease, float t) {
+    if (ease == Ease::Linear) return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN to 0, as EaseValue
+    if (!(t > 0.0f)) return 0.0f;
+    if (t >= 1.0f) return 1.0f;
+    switch (ease) {
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return t * (2.0f - t);
+    default: return EaseValue(ease, t);
+    }
+}
 
 int ComponentCount(PackedKind kind) {
     switch (kind) {
@@ -245,7 +264,7 @@ uint32_t TweenManager::Allocate() {
     n.state = NodeState::Live;
     ++live_;
     if (active_.size() == active_.capacity()) compact();
-    active_.push_back({index, generation});
+    active_.push_back({&n, generation, index});
     return index;
 }
 
@@ -256,7 +275,14 @@ Tween TweenManager::CreateValue(detail::AnyAccessor accessor, const Packed& end,
     TweenNode& n = Node(index);
     n.kind = NodeKind::Value;
     n.valueKind = static_cast<PackedKind>(accessor.index() - 1);
-    n.accessor = std::move(accessor);
+    std::visit(
+        [&n](auto& a) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(a)>, std::monostate>) {
+                using T = typename SetterValue<decltype(a.set)>::type;
+                Bind<T>(n, std::move(a.get), std::move(a.set));
+            }
+        },
+        accessor);
     n.endInput = end;
     n.duration = duration;
     return Tween(IdOf(index));
@@ -268,7 +294,7 @@ Tween TweenManager::ToEuler(TweenGetter<Quaternion> getter, TweenSetter<Quaterni
     TweenNode& n = Node(index);
     n.kind = NodeKind::Euler;
     n.valueKind = PackedKind::Vector3;
-    n.accessor = detail::Accessor<Quaternion>{std::move(getter), std::move(setter)};
+    Bind<Quaternion>(n, std::move(getter), std::move(setter));
     n.endInput = detail::Pack(endDegrees);
     n.duration = duration;
     return Tween(IdOf(index));
@@ -280,7 +306,7 @@ Tween TweenManager::Jump(TweenGetter<Vector3> getter, TweenSetter<Vector3> sette
     TweenNode& n = Node(index);
     n.kind = NodeKind::Jump;
     n.valueKind = PackedKind::Vector3;
-    n.accessor = detail::Accessor<Vector3>{std::move(getter), std::move(setter)};
+    Bind<Vector3>(n, std::move(getter), std::move(setter));
     n.endInput = detail::Pack(end);
     n.duration = duration;
     n.jumpPower = power;
@@ -305,7 +331,7 @@ Tween TweenManager::Shake(TweenGetter<Vector3> getter, TweenSetter<Vector3> sett
     TweenNode& n = Node(index);
     n.kind = NodeKind::Shake;
     n.valueKind = PackedKind::Vector3;
-    n.accessor = detail::Accessor<Vector3>{std::move(getter), std::move(setter)};
+    Bind<Vector3>(n, std::move(getter), std::move(setter));
     SetUpShake(n, duration, strength, vibrato, randomness, fadeOut);
     return Tween(IdOf(index));
 }
@@ -316,7 +342,7 @@ Tween TweenManager::ShakeRotation(TweenGetter<Quaternion> getter, TweenSetter<Qu
     TweenNode& n = Node(index);
     n.kind = NodeKind::ShakeRotation;
     n.valueKind = PackedKind::Quaternion;
-    n.accessor = detail::Accessor<Quaternion>{std::move(getter), std::move(setter)};
+    Bind<Quaternion>(n, std::move(getter), std::move(setter));
     SetUpShake(n, duration, strengthDegrees, vibrato, randomness, fadeOut);
     return Tween(IdOf(index));
 }
@@ -347,20 +373,29 @@ void TweenManager::Update(float scaledDelta, float unscaledDelta) {
     BusyScope busy(*this);
     updating_ = true;
     const size_t count = active_.size(); // tweens created by callbacks wait for the next update
-    uint32_t current = kNoNode;
-    uint32_t currentGeneration = 0;
+    // Entries below count stay as they are during the walk (compaction waits for it), so the one
+    // at i is the tween being advanced when a callback throws.
+    size_t i = 0;
+    const float deltas[2] = {scaledDelta, unscaledDelta}; // by ignoreTimeScale
     try {
-        for (size_t i = 0; i < count; ++i) {
+        for (; i < count; ++i) {
             const Entry e = active_[i];
-            if (!Alive(e.index, e.generation)) continue;
-            const TweenNode& n = Node(e.index);
+            TweenNode& n = *e.node;
+            if (n.generation != e.generation) continue; // gone: killing bumps the generation
+            // Most frames of most tweens: a running value tween inside its loop.
+            if (n.plain) [[likely]] {
+                const float position = n.position + deltas[n.ignoreTimeScale];
+                if (!Reached(position, n.activeDuration)) [[likely]] {
+                    n.position = position;
+                    ApplyValue(n, position);
+                    continue;
+                }
+            }
             if (n.parent != kNoNode || n.paused) continue;
-            current = e.index;
-            currentGeneration = e.generation;
             UpdateTop(e.index, n.ignoreTimeScale ? unscaledDelta : scaledDelta);
         }
     } catch (...) {
-        if (current != kNoNode && Alive(current, currentGeneration)) MarkDead(current, false);
+        if (i < count && Alive(active_[i].index, active_[i].generation)) MarkDead(active_[i].index, false);
         updating_ = false;
         throw;
     }
@@ -418,12 +453,12 @@ bool TweenManager::StartNode(uint32_t index) {
         Packed start = n.from;
         if (!n.hasFrom) {
             std::visit(
-                [&start](auto& a) {
-                    if constexpr (!std::is_same_v<std::decay_t<decltype(a)>, std::monostate>) {
-                        if (a.get) start = detail::Pack(a.get());
+                [&start](auto& get) {
+                    if constexpr (!std::is_same_v<std::decay_t<decltype(get)>, std::monostate>) {
+                        if (get) start = detail::Pack(get());
                     }
                 },
-                n.accessor);
+                n.getter);
         }
         n.start = start;
         if (n.valueKind == PackedKind::Quaternion) {
@@ -444,9 +479,9 @@ bool TweenManager::StartNode(uint32_t index) {
         break;
     }
     case NodeKind::Euler: {
-        auto& a = std::get<detail::Accessor<Quaternion>>(n.accessor);
+        auto& get = std::get<TweenGetter<Quaternion>>(n.getter);
         const Quaternion current = n.hasFrom ? Quaternion::Euler(detail::Unpack<Vector3>(n.from))
-                                             : (a.get ? a.get() : Quaternion::identity());
+                                             : (get ? get() : Quaternion::identity());
         if (n.relative) {
             // Angles add up, so offsets beyond 180 degrees (whole turns) are kept.
             const Vector3 startAngles = n.hasFrom ? detail::Unpack<Vector3>(n.from) : current.eulerAngles();
@@ -462,13 +497,13 @@ bool TweenManager::StartNode(uint32_t index) {
         break;
     }
     case NodeKind::Shake: {
-        auto& a = std::get<detail::Accessor<Vector3>>(n.accessor);
-        n.start = detail::Pack(a.get ? a.get() : Vector3::zero());
+        auto& get = std::get<TweenGetter<Vector3>>(n.getter);
+        n.start = detail::Pack(get ? get() : Vector3::zero());
         break;
     }
     case NodeKind::ShakeRotation: {
-        auto& a = std::get<detail::Accessor<Quaternion>>(n.accessor);
-        n.start = detail::Pack(a.get ? a.get() : Quaternion::identity());
+        auto& get = std::get<TweenGetter<Quaternion>>(n.getter);
+        n.start = detail::Pack(get ? get() : Quaternion::identity());
         break;
     }
     case NodeKind::Call:
@@ -501,6 +536,9 @@ bool TweenManager::StartNode(uint32_t index) {
     }
     n.position = 0;
     n.completedLoops = 0;
+    n.startX = n.start.v[0];
+    n.endX = n.end.v[0];
+    n.plain = detail::IsPlain(n);
     Fire(n, &TweenNode::onStart);
     return Alive(index, generation);
 }
@@ -545,6 +583,39 @@ void TweenManager::ApplyAt(uint32_t index, int loop, float position) {
     if (n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
 }
 
+// ApplyAt for a plain node (see TweenNode::plain) with position below its duration.
+inline void TweenManager::ApplyValue(TweenNode& n, float position) {
+    // EaseInline clamps t to [0, 1] as ApplyAt does.
+    float t = position / n.activeDuration;
+    float f;
+    if (n.loopType == LoopType::Restart) {
+        f = EaseInline(n.ease, t);
+    } else {
+        if (n.loopType == LoopType::Yoyo && n.completedLoops % 2 == 1) t = 1.0f - Mathf::Clamp01(t);
+        f = EaseInline(n.ease, t);
+        if (n.loopType == LoopType::Incremental) f += static_cast<float>(n.completedLoops);
+    }
+    const auto lerp = [&n, f](int i) { return n.start.v[i] + (n.end.v[i] - n.start.v[i]) * f; };
+    if (auto* set = std::get_if<TweenSetter<float>>(&n.setter)) {
+        (*set)(n.startX + (n.endX - n.startX) * f);
+        if (n.mayHaveOnUpdate && n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
+        return;
+    }
+    switch (n.valueKind) {
+    case PackedKind::Float: break;
+    case PackedKind::Vector2: (*std::get_if<TweenSetter<Vector2>>(&n.setter))(Vector2(lerp(0), lerp(1))); break;
+    case PackedKind::Vector3:
+        (*std::get_if<TweenSetter<Vector3>>(&n.setter))(Vector3(lerp(0), lerp(1), lerp(2)));
+        break;
+    case PackedKind::Vector4:
+        (*std::get_if<TweenSetter<Vector4>>(&n.setter))(Vector4(lerp(0), lerp(1), lerp(2), lerp(3)));
+        break;
+    case PackedKind::Color: (*std::get_if<TweenSetter<Color>>(&n.setter))(Color(lerp(0), lerp(1), lerp(2), lerp(3))); break;
+    case PackedKind::Quaternion: return;
+    }
+    if (n.mayHaveOnUpdate && n.onUpdate && n.state == NodeState::Live) Fire(n, &TweenNode::onUpdate);
+}
+
 void TweenManager::Evaluate(TweenNode& n, int loop, float e) {
     const float k = n.loopType == LoopType::Incremental ? static_cast<float>(loop) : 0.0f;
     switch (n.kind) {
@@ -552,34 +623,34 @@ void TweenManager::Evaluate(TweenNode& n, int loop, float e) {
         if (n.valueKind == PackedKind::Quaternion) {
             const Quaternion q = Quaternion::SlerpUnclamped(detail::Unpack<Quaternion>(n.start),
                                                             detail::Unpack<Quaternion>(n.end), e);
-            std::get<detail::Accessor<Quaternion>>(n.accessor).set(q);
+            std::get<TweenSetter<Quaternion>>(n.setter)(q);
             return;
         }
         Packed v;
         for (int i = 0; i < 4; ++i) v.v[i] = n.start.v[i] + (n.end.v[i] - n.start.v[i]) * (k + e);
         switch (n.valueKind) {
-        case PackedKind::Float: std::get<detail::Accessor<float>>(n.accessor).set(v.v[0]); break;
+        case PackedKind::Float: std::get<TweenSetter<float>>(n.setter)(v.v[0]); break;
         case PackedKind::Vector2:
-            std::get<detail::Accessor<Vector2>>(n.accessor).set(detail::Unpack<Vector2>(v));
+            std::get<TweenSetter<Vector2>>(n.setter)(detail::Unpack<Vector2>(v));
             break;
         case PackedKind::Vector3:
-            std::get<detail::Accessor<Vector3>>(n.accessor).set(detail::Unpack<Vector3>(v));
+            std::get<TweenSetter<Vector3>>(n.setter)(detail::Unpack<Vector3>(v));
             break;
         case PackedKind::Vector4:
-            std::get<detail::Accessor<Vector4>>(n.accessor).set(detail::Unpack<Vector4>(v));
+            std::get<TweenSetter<Vector4>>(n.setter)(detail::Unpack<Vector4>(v));
             break;
-        case PackedKind::Color: std::get<detail::Accessor<Color>>(n.accessor).set(detail::Unpack<Color>(v)); break;
+        case PackedKind::Color: std::get<TweenSetter<Color>>(n.setter)(detail::Unpack<Color>(v)); break;
         case PackedKind::Quaternion: break;
         }
         return;
     }
     case NodeKind::Euler: {
-        auto& a = std::get<detail::Accessor<Quaternion>>(n.accessor);
+        auto& set = std::get<TweenSetter<Quaternion>>(n.setter);
         if (n.relative) {
             const Vector3 angles = detail::Unpack<Vector3>(n.start) + detail::Unpack<Vector3>(n.end) * (k + e);
-            a.set(Quaternion::Euler(angles));
+            set(Quaternion::Euler(angles));
         } else {
-            a.set(Quaternion::SlerpUnclamped(detail::Unpack<Quaternion>(n.start), detail::Unpack<Quaternion>(n.end),
+            set(Quaternion::SlerpUnclamped(detail::Unpack<Quaternion>(n.start), detail::Unpack<Quaternion>(n.end),
                                              e));
         }
         return;
@@ -592,15 +663,14 @@ void TweenManager::Evaluate(TweenNode& n, int loop, float e) {
         const float u = e * static_cast<float>(n.jumpCount);
         const float f = u - std::floor(u);
         p.y += n.jumpPower * 4.0f * f * (1.0f - f);
-        std::get<detail::Accessor<Vector3>>(n.accessor).set(p);
+        std::get<TweenSetter<Vector3>>(n.setter)(p);
         return;
     }
     case NodeKind::Shake:
-        std::get<detail::Accessor<Vector3>>(n.accessor).set(detail::Unpack<Vector3>(n.start) + ShakeOffset(n, e));
+        std::get<TweenSetter<Vector3>>(n.setter)(detail::Unpack<Vector3>(n.start) + ShakeOffset(n, e));
         return;
     case NodeKind::ShakeRotation:
-        std::get<detail::Accessor<Quaternion>>(n.accessor)
-            .set(detail::Unpack<Quaternion>(n.start) * Quaternion::Euler(ShakeOffset(n, e)));
+        std::get<TweenSetter<Quaternion>>(n.setter)(detail::Unpack<Quaternion>(n.start) * Quaternion::Euler(ShakeOffset(n, e)));
         return;
     case NodeKind::Call:
     case NodeKind::Sequence: return;
@@ -812,7 +882,8 @@ void TweenManager::MarkDead(uint32_t index, bool withCallbacks) {
 void TweenManager::Release(uint32_t index) {
     TweenNode& n = Node(index);
     n.state = NodeState::Free;
-    n.accessor = std::monostate{};
+    n.setter = std::monostate{};
+    n.getter = std::monostate{};
     n.onStart = nullptr;
     n.onUpdate = nullptr;
     n.onComplete = nullptr;
@@ -912,18 +983,17 @@ void TweenAccess::SetFrom(const TweenId& id, const Packed& value, PackedKind kin
     TweenManager::BusyScope busy(*m);
     // Shown at once, so a delayed tween waits at its start value.
     switch (n->kind) {
-    case NodeKind::Euler: std::get<Accessor<Quaternion>>(n->accessor).set(Quaternion::Euler(Unpack<Vector3>(value))); break;
-    case NodeKind::Jump: std::get<Accessor<Vector3>>(n->accessor).set(Unpack<Vector3>(value)); break;
+    case NodeKind::Euler: std::get<TweenSetter<Quaternion>>(n->setter)(Quaternion::Euler(Unpack<Vector3>(value))); break;
+    case NodeKind::Jump: std::get<TweenSetter<Vector3>>(n->setter)(Unpack<Vector3>(value)); break;
     default:
         std::visit(
-            [&value](auto& a) {
-                using A = std::decay_t<decltype(a)>;
-                if constexpr (!std::is_same_v<A, std::monostate>) {
-                    using T = std::decay_t<decltype(a.get())>;
-                    if (a.set) a.set(Unpack<T>(value));
+            [&value](auto& set) {
+                using S = std::decay_t<decltype(set)>;
+                if constexpr (!std::is_same_v<S, std::monostate>) {
+                    if (set) set(Unpack<typename SetterValue<S>::type>(value));
                 }
             },
-            n->accessor);
+            n->setter);
         break;
     }
 }
@@ -955,6 +1025,7 @@ void TweenAccess::Place(const TweenId& sequence, const TweenId& tween, int mode,
     }
     const float at = mode == 0 ? s->timelineEnd : (mode == 1 ? s->lastPlaced : NonNegative(time));
     t->parent = sequence.index;
+    t->plain = false;
     m->activeStale_ = true;
     t->nestedLength = NonNegative(t->delay) + NonNegative(t->duration) * static_cast<float>(t->loops);
     if (t->kind == NodeKind::Call) t->nestedLength = NonNegative(t->delay);

@@ -142,6 +142,7 @@ private:
     void GotoChild(uint32_t index, float localTime);
     void ApplyAt(uint32_t index, int loop, float position);
     void Evaluate(detail::TweenNode& n, int loop, float eased);
+    void ApplyValue(detail::TweenNode& n, float position);
 
     // Ending.
     void Finish(uint32_t index);
@@ -159,9 +160,11 @@ private:
     size_t slots_ = 0;
     std::vector<uint32_t> free_;
     std::vector<uint32_t> pendingRelease_;
+    // A top-level tween in creation order; node is its slot (slots never move).
     struct Entry {
-        uint32_t index;
+        detail::TweenNode* node;
         uint32_t generation;
+        uint32_t index;
     };
     std::vector<Entry> active_;
     int live_ = 0;

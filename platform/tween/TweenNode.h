@@ -3,8 +3,11 @@
 // handles go through. Not for use outside platform/tween.
 #include "platform/tween/TweenManager.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <variant>
 
 namespace eng::detail {
 
@@ -27,42 +30,69 @@ struct Step {
     TweenCallback callback;
 };
 
-struct TweenNode {
+// A node's setter and getter, of the type its valueKind names (alternative valueKind + 1).
+using AnySetter = std::variant<std::monostate, TweenSetter<float>, TweenSetter<Vector2>, TweenSetter<Vector3>,
+                               TweenSetter<Vector4>, TweenSetter<Color>, TweenSetter<Quaternion>>;
+using AnyGetter = std::variant<std::monostate, TweenGetter<float>, TweenGetter<Vector2>, TweenGetter<Vector3>,
+                               TweenGetter<Vector4>, TweenGetter<Color>, TweenGetter<Quaternion>>;
+
+template <class S>
+struct SetterValue;
+template <class T>
+struct SetterValue<std::function<void(const T&)>> {
+    using type = T;
+};
+
+// Aligned so that the first cache line holds everything a running float tween reads and writes
+// in a frame, its setter included (a frame touches one line per such tween); the rest is read at
+// start, at the end, by other value types and by rarer kinds.
+struct alignas(64) TweenNode {
+    // Per frame. A node is live exactly while its generation matches the one its handles and
+    // active entries hold (killing bumps it).
     uint32_t generation = 1;
+    bool ignoreTimeScale = false;
+    Ease ease = kDefaultEase;
+    LoopType loopType = LoopType::Restart;
+    // Set once a link or an update callback was given (never cleared until reuse): without them a
+    // frame need not look at either.
+    bool mayHaveLink : 1 = false;
+    bool mayHaveOnUpdate : 1 = false;
+    // See IsPlain; kept up to date by whatever changes one of its terms after start.
+    bool plain : 1 = false;
+    float position = 0;       // time within the current loop
+    float activeDuration = 0; // seconds of one loop, fixed at start
+    float startX = 0;         // start.v[0] and end.v[0], for float tweens
+    float endX = 0;
+    AnySetter setter;
+
     NodeState state = NodeState::Free;
     NodeKind kind = NodeKind::Value;
     PackedKind valueKind = PackedKind::Float;
+    bool paused = false;
+    bool started = false;
     uint32_t parent = kNoNode;
+    int completedLoops = 0;
+    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
+    // the offset when relative.
+    Packed start;
+    Packed end;
 
     // Settings.
     float delay = 0;
     float duration = 0; // seconds, or units per second when speed-based
     int loops = 1;      // -1: forever
-    LoopType loopType = LoopType::Restart;
-    Ease ease = kDefaultEase;
     bool relative = false;
     bool speedBased = false;
     bool hasFrom = false;
-    bool ignoreTimeScale = false;
-    bool paused = false;
     const void* target = nullptr;
 
     // Progress.
     bool touched = false; // updated at least once: settings and timeline are locked
-    bool started = false;
     bool iterationFresh = false; // a sequence pass has not yet run in this loop
     float delayElapsed = 0;
-    float position = 0; // time within the current loop
-    int completedLoops = 0;
-    float activeDuration = 0; // seconds of one loop, fixed at start
-    float nestedLength = 0;   // within a sequence: delay plus all loops
+    float nestedLength = 0; // within a sequence: delay plus all loops
 
-    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
-    // the offset when relative. With what the frame update reads, they come first: the rest of the
-    // node is read only at start, end and for rarer kinds.
-    Packed start;
-    Packed end;
-    AnyAccessor accessor;
+    AnyGetter getter;
     TweenCallback onUpdate;
     std::function<bool()> link;
 
@@ -87,6 +117,13 @@ struct TweenNode {
     float timelineEnd = 0;
     float lastPlaced = 0;
 };
+
+// A started top-level value tween (not a Quaternion) of a duration above 0, not paused and without
+// a link: a frame inside its loop only moves its time and writes its value.
+inline bool IsPlain(const TweenNode& n) {
+    return n.started && !n.paused && n.kind == NodeKind::Value && n.valueKind != PackedKind::Quaternion &&
+           n.parent == kNoNode && !n.mayHaveLink && n.activeDuration > kTimeEpsilon;
+}
 
 // The handles' way into their manager.
 struct TweenAccess {

@@ -454,6 +454,68 @@ TEST_F(ObserverListTest, NestedPassWalksASnapshotOfItsOwnAndTheOuterPassGoesOn) 
     EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "1", "2", "late"}));
 }
 
+TEST_F(ObserverListTest, NestedPassAfterARemovalSeesTheChangeAndTheOuterPassDoesNot) {
+    Subscribe(4);
+    bool once = true;
+    // "1" ends "3" and "0" ("2" takes the first place), then raises the event again.
+    observers[1]->action = [&] {
+        if (!once) return;
+        once = false;
+        handles[3]->Dispose();
+        handles[0]->Dispose();
+        calls.push_back("[");
+        list.Dispatch(0);
+        calls.push_back("]");
+    };
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "1", "[", "2", "1", "]", "2", "3"}));
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"2", "1"}));
+    ExpectIndexInvariant();
+}
+
+TEST_F(ObserverListTest, ChangesDuringADispatchInsideADispatchLeaveBothPassesWhole) {
+    // The inner pass removes while the outer one also walks; many additions grow the storage.
+    Subscribe(3);
+    std::vector<std::unique_ptr<Pinger>> extra;
+    std::vector<ObserverHandlePtr> extraHandles(100);
+    int depth = 0;
+    observers[0]->action = [&] {
+        if (depth > 0 || !extra.empty()) return;
+        ++depth;
+        list.Dispatch(0);
+        --depth;
+    };
+    observers[2]->action = [&] {
+        if (depth != 1 || !extra.empty()) return;
+        handles[1]->Dispose();
+        for (std::size_t i = 0; i < extraHandles.size(); ++i) {
+            extra.push_back(std::make_unique<Pinger>("x", calls));
+            list.Add(extraHandles[i], extra.back().get());
+        }
+    };
+    EXPECT_EQ(Pass(), (std::vector<std::string>{"0", "0", "1", "2", "1", "2"}));
+    EXPECT_EQ(list.ObserverCount(), 102);
+    calls.clear();
+    depth = 1;
+    list.Dispatch(0);
+    std::vector<std::string> expected{"0", "2"};
+    expected.resize(102, "x");
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(ObserverListLifetime, ListDestroyedInsideDispatchEndsIt) {
+    std::vector<std::string> calls;
+    Pinger a("a", calls);
+    Pinger b("b", calls);
+    ObserverHandlePtr ha, hb;
+    auto list = std::make_unique<ObserverList<IOnPing>>();
+    list->Add(ha, &a);
+    list->Add(hb, &b);
+    a.action = [&] { list.reset(); };
+    list->Dispatch(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(hb->List, nullptr);
+}
+
 TEST_F(ObserverListTest, OverlappingPassesKeepTheirOwnSnapshots) {
     // Passes that do not end in the order they began (routines holding them open across frames).
     Subscribe(2);

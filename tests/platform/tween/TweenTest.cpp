@@ -554,6 +554,79 @@ TEST_F(TweenTest, TweenCreatedFromOnCompleteStartsOnTheNextUpdate) {
     EXPECT_FLOAT_EQ(next, 0.5f);
 }
 
+// The frames after a tween's first run a shorter path; the same callbacks must hold there too.
+TEST_F(TweenTest, CallbacksOfARunningTweenKillAndCreateSafely) {
+    float later = 0, created = 0;
+    int updates = 0;
+    Tween self, second, made;
+    self = FloatTo(1.0f, 1.0f).SetEase(Ease::Linear).OnUpdate([&] {
+        if (++updates < 3) return;
+        self.Kill();   // itself, mid-callback
+        second.Kill(); // one not yet advanced this frame
+        made = tweens.To([&] { return created; }, [&](float v) { created = v; }, 1.0f, 1.0f).SetEase(Ease::Linear);
+    });
+    second = tweens.To([&] { return later; }, [&](float v) { later = v; }, 1.0f, 1.0f).SetEase(Ease::Linear);
+    Step(0.125f);
+    Step(0.125f);
+    EXPECT_FLOAT_EQ(later, 0.25f);
+    Step(0.125f);
+    EXPECT_FALSE(self.IsActive());
+    EXPECT_FALSE(second.IsActive());
+    EXPECT_FLOAT_EQ(value, 0.375f);
+    EXPECT_FLOAT_EQ(later, 0.25f) << "killed before its turn in that frame";
+    ASSERT_TRUE(made.IsActive());
+    EXPECT_FLOAT_EQ(created, 0.0f) << "first advanced by the next update";
+    Step(0.25f);
+    EXPECT_EQ(updates, 3);
+    EXPECT_FLOAT_EQ(created, 0.25f);
+}
+
+TEST_F(TweenTest, SettingsChangedWhileRunningApplyFromTheNextFrame) {
+    bool alive = true;
+    int writes = 0;
+    Tween t = FloatTo(1.0f, 1.0f).SetEase(Ease::Linear);
+    Step(0.25f);
+    Step(0.25f);
+    t.Pause();
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(value, 0.5f);
+    t.Play();
+    t.SetEase(Ease::InQuad).OnUpdate([&] { ++writes; });
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(value, 0.5625f);
+    EXPECT_EQ(writes, 1);
+    t.SetLink([&] { return alive; });
+    alive = false;
+    Step(0.125f);
+    EXPECT_FALSE(t.IsActive()) << "a link given after start is still checked";
+    EXPECT_FLOAT_EQ(value, 0.5625f);
+}
+
+TEST_F(TweenTest, SetterThrowingOnALaterFrameRemovesOnlyItsTween) {
+    float other = 0;
+    int kills = 0;
+    bool fail = false;
+    Tween thrower = tweens.To([this] { return value; },
+                              [&](float v) {
+                                  if (fail) throw std::runtime_error("setter failed");
+                                  value = v;
+                              },
+                              1.0f, 1.0f)
+                        .SetEase(Ease::Linear)
+                        .OnKill([&] { ++kills; });
+    Tween survivor = tweens.To([&] { return other; }, [&](float v) { other = v; }, 1.0f, 1.0f).SetEase(Ease::Linear);
+    Step(0.25f);
+    fail = true;
+    EXPECT_THROW(Step(0.25f), std::runtime_error);
+    EXPECT_FALSE(thrower.IsActive());
+    EXPECT_EQ(kills, 0);
+    EXPECT_FLOAT_EQ(other, 0.25f) << "not reached in the failed update";
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(other, 0.5f);
+    EXPECT_TRUE(survivor.IsActive());
+    EXPECT_EQ(tweens.TotalActive(), 1);
+}
+
 TEST_F(TweenTest, CallbackCreatingManyTweensGrowsStorageSafely) {
     LogCapture log;
     std::vector<float> values(300);
