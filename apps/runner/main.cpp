@@ -68,6 +68,21 @@ bool UsableDataDir(const std::filesystem::path& dir, std::string& why) {
     return true;
 }
 
+// The first second is left out: scene loads and first uploads are not steady play.
+void PrintFrameSummary(eng::Engine& engine) {
+    constexpr size_t kWarmUp = 60;
+    const eng::FrameSummary s = engine.frameStats().Summarize(kWarmUp);
+    if (s.frames == 0) {
+        std::printf("frame-stats: fewer than %zu frames ran, nothing to report\n", kWarmUp + 1);
+        return;
+    }
+    std::printf("frame-stats: %zu frames after the first %zu: frame time median %.2f ms, 99th percentile %.2f ms; "
+                "CPU per frame: simulation %.3f ms, physics %.3f ms, render submission %.3f ms\n",
+                s.frames, kWarmUp, s.intervalMedian * 1e3, s.intervalP99 * 1e3, s.simulationMean * 1e3,
+                s.physicsMean * 1e3, s.renderMean * 1e3);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -83,6 +98,7 @@ int main(int argc, char** argv) {
     bool logTouches = false;
     bool logScenes = false;
     std::string windowSize = "540x960";
+    bool frameStats = false;
     app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
     app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
     app.add_option("--scene", scene, "start in this scene, by name or build index");
@@ -97,6 +113,8 @@ int main(int argc, char** argv) {
     app.add_flag("--log-touches", logTouches,
                  "print a line per touch: where it began and whether on the UI (isUI), where it ended, drags");
     app.add_flag("--log-scenes", logScenes, "print a line each time another scene starts running");
+    app.add_flag("--frame-stats", frameStats,
+                 "at the end, print frame times (median, 99th percentile) and CPU time per frame by phase");
     app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default: 540x960)")
         ->check([](const std::string& s) { return ParseSize(s) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 4096"; });
     runnerapp::Tools tools;
@@ -182,6 +200,18 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
     }
+
+    if (frameStats) engine->frameStats().Enable();
+    // Printed on every way out of the run.
+    struct PrintFrameStats {
+        explicit PrintFrameStats(eng::Engine& e) : engine(e) {}
+        PrintFrameStats(const PrintFrameStats&) = delete;
+        PrintFrameStats& operator=(const PrintFrameStats&) = delete;
+        ~PrintFrameStats() { PrintFrameSummary(engine); }
+        eng::Engine& engine;
+    };
+    std::optional<PrintFrameStats> printStats;
+    if (frameStats) printStats.emplace(*engine);
 
     if (!headless) {
         const auto size = ParseSize(windowSize);

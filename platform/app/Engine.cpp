@@ -127,6 +127,13 @@ void Engine::Tick(float unscaledDelta) {
     t.time += t.deltaTime;
     ++t.frameCount;
 
+    const bool measure = frameStats_.enabled();
+    double cpuStart = 0, physicsCpu = 0;
+    if (measure) {
+        frameStats_.BeginFrame();
+        cpuStart = FrameStats::CpuNow();
+    }
+
     input_.BeginFrame();
     world_.RunPendingStarts();
 
@@ -144,7 +151,9 @@ void Engine::Tick(float unscaledDelta) {
         world_.RunFixedUpdate();
         if (physics_) {
             t.inFixedTimeStep = true;
+            const double before = measure ? FrameStats::CpuNow() : 0;
             physics_->Step(step);
+            if (measure) physicsCpu += FrameStats::CpuNow() - before;
             t.inFixedTimeStep = false;
         }
         world_.RunPendingStarts();
@@ -158,7 +167,15 @@ void Engine::Tick(float unscaledDelta) {
     world_.RunLateUpdate();
     StepSceneLoads();
     DeliverSceneLoadFailures();
+    const double renderStart = measure ? FrameStats::CpuNow() : 0;
     for (auto& hook : renderHooks) hook();
+    if (measure) {
+        const double renderEnd = FrameStats::CpuNow();
+        world_.EndOfFrame();
+        const double end = FrameStats::CpuNow();
+        frameStats_.EndFrame((renderStart - cpuStart - physicsCpu) + (end - renderEnd), physicsCpu, renderEnd - renderStart);
+        return;
+    }
     world_.EndOfFrame();
 }
 

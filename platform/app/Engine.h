@@ -5,6 +5,7 @@
 // Frame order: pending starts; every due fixed step (fixed-step hooks, then the physics step with
 // its contact callbacks); frame hooks (input readers first); tweens and delayed calls; routines;
 // late hooks; scene-load progress; rendering; deferred destruction.
+#include "platform/app/FrameStats.h"
 #include "platform/di/Container.h"
 #include "platform/input/Input.h"
 #include "platform/io/Assets.h"
@@ -74,6 +75,8 @@ public:
     Assets& assets() { return assets_; }
     ComponentRegistry& registry() { return ComponentRegistry::Global(); }
     Random& random() { return Random::Shared(); }
+    // Per-frame timing, collected while enabled (benchmarks, --frame-stats).
+    FrameStats& frameStats() { return frameStats_; }
     Container& projectContext() { return *project_; }
     const EngineOptions& options() const { return options_; }
     const std::filesystem::path& persistentDataPath() const { return dataDir_; }
@@ -154,6 +157,7 @@ private:
     std::vector<std::shared_ptr<AsyncOperation>> loads_;
     std::vector<std::string> loadFailures_;
     Engine* previous_ = nullptr;
+    FrameStats frameStats_;
 };
 
 } // namespace eng
