@@ -96,6 +96,7 @@ std::string Recording::Write() const {
     o << "runner-record 1\n";
     o << "seed " << seed << "\n";
     o << "scene " << scene << "\n";
+    o << "build " << buildList << "\n";
     o << "screen " << screenWidth << " " << screenHeight << "\n";
     for (const auto& [key, v] : data) o << "data " << key << " " << v.first << " " << v.second << "\n";
     for (const auto& [path, hash] : files) o << "file " << path << " " << hash << "\n";
@@ -119,7 +120,9 @@ std::string Recording::Write() const {
         }
     }
     for (; t < frameTimes.size(); ++t) o << "dt " << frameTimes[t].first << " " << Num(frameTimes[t].second) << "\n";
-    if (end) o << "end " << end->frame << " " << end->scene << " " << end->status << " " << end->size << "\n";
+    if (end)
+        o << "end " << end->frame << " " << end->scene << " " << end->status << " " << end->size << " " << end->x << " "
+          << end->z << "\n";
     return o.str();
 }
 
@@ -156,6 +159,9 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string* 
         } else if (k == "scene") {
             if (w.size() != 2) return fail("expected 'scene NAME'");
             r.scene = w[1];
+        } else if (k == "build") {
+            if (w.size() != 2 || !eng::IsSafeAssetName(w[1])) return fail("expected 'build FILE'");
+            r.buildList = w[1];
         } else if (k == "screen") {
             int64_t a = 0, b = 0;
             if (w.size() != 3 || !ToInt(w[1], a) || !ToInt(w[2], b) || a < 1 || b < 1 || a > 16384 || b > 16384)
@@ -211,10 +217,12 @@ std::optional<Recording> Recording::Parse(const std::string& text, std::string* 
             r.events.push_back({f, e});
         } else if (k == "end") {
             RecordEnd end;
-            if (w.size() != 5 || !frameAt(1, end.frame)) return fail("expected 'end FRAME SCENE STATUS SIZE'");
+            if (w.size() != 7 || !frameAt(1, end.frame)) return fail("expected 'end FRAME SCENE STATUS SIZE X Z'");
             end.scene = w[2];
             end.status = w[3];
             end.size = w[4];
+            end.x = w[5];
+            end.z = w[6];
             if (end.frame < lastFrame) return fail("the end comes before the last event");
             r.end = end;
         } else {
@@ -286,7 +294,11 @@ RecordEnd EndState(eng::Engine& engine) {
     if (e.scene.empty()) e.scene = "-";
     if (auto* gm = engine.world().FindObjectOfType<Runner::GameManager>()) {
         e.status = StatusName(gm->statusGame);
-        if (gm->pl_Main) e.size = Num(gm->pl_Main->sizePlayer);
+        if (const auto* p = gm->pl_Main.get()) {
+            e.size = Num(p->sizePlayer);
+            e.x = Num(p->transform().position().x);
+            e.z = Num(p->transform().position().z);
+        }
     }
     return e;
 }
@@ -294,6 +306,7 @@ RecordEnd EndState(eng::Engine& engine) {
 Recorder::Recorder(eng::Engine& engine, uint64_t seed, std::string scene) : engine_(engine) {
     rec_.seed = seed;
     rec_.scene = scene.empty() ? "-" : scene;
+    rec_.buildList = engine.options().buildList;
     rec_.screenWidth = eng::Screen::width();
     rec_.screenHeight = eng::Screen::height();
     Groundwork::DataMainManager store(engine.persistentDataPath().string());
@@ -336,6 +349,8 @@ Recording Recorder::Finish() {
         rec_.end = EndState(engine_);
         scenes_->push_back(engine_.world().activeScene().name());
         const fs::path assets = engine_.assetsRoot();
+        // Which level a start without a scene name loads depends on the build list too.
+        if (eng::IsSafeAssetName(rec_.buildList)) rec_.files[rec_.buildList] = HashFile(assets / rec_.buildList);
         for (const auto& s : *scenes_)
             if (!s.empty() && eng::IsSafeAssetName(s))
                 for (const auto& f : LevelFiles(assets, s)) rec_.files[f] = HashFile(assets / f);
@@ -436,6 +451,7 @@ int Replay(const ReplayOptions& options) {
     eo.assetsDir = assets;
     eo.screenWidth = rec->screenWidth;
     eo.screenHeight = rec->screenHeight;
+    eo.buildList = rec->buildList;
     std::unique_ptr<eng::Engine> engine;
     try {
         engine = std::make_unique<eng::Engine>(eo);
@@ -475,16 +491,15 @@ int Replay(const ReplayOptions& options) {
                          eng::Screen::width(), eng::Screen::height(), rec->screenWidth, rec->screenHeight);
     }
     const RecordEnd got = EndState(*engine);
+    const auto describe = [](const RecordEnd& e) {
+        return "frame " + std::to_string(e.frame) + ", scene '" + e.scene + "', " + e.status + ", size " + e.size +
+               ", at x " + e.x + " z " + e.z;
+    };
     if (got == *rec->end) {
-        std::printf("runner: replay matches: frame %lld, scene '%s', %s, size %s\n", static_cast<long long>(got.frame),
-                    got.scene.c_str(), got.status.c_str(), got.size.c_str());
+        std::printf("runner: replay matches: %s\n", describe(got).c_str());
         return 0;
     }
-    std::printf("runner: replay differs: recorded frame %lld, scene '%s', %s, size %s; replayed frame %lld, scene "
-                "'%s', %s, size %s\n",
-                static_cast<long long>(rec->end->frame), rec->end->scene.c_str(), rec->end->status.c_str(),
-                rec->end->size.c_str(), static_cast<long long>(got.frame), got.scene.c_str(), got.status.c_str(),
-                got.size.c_str());
+    std::printf("runner: replay differs: recorded %s; replayed %s\n", describe(*rec->end).c_str(), describe(got).c_str());
     return 1;
 }
 

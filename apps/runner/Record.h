@@ -5,6 +5,7 @@
 //   runner-record 1                       first line: the format and its version
 //   seed 7                                the run's --seed
 //   scene test_level                      the scene asked for at the start ("-": the build list's first)
+//   build build.json                      the build list the run used
 //   screen 1080 1920                      the screen size in pixels at the start
 //   data nLevel int 3                     a saved value the run started with (int, bool, float)
 //   file scenes/test_level.json 9c0f...   a level file (a scene that ran, and each template it
@@ -16,9 +17,9 @@
 //   touch 12 0 0 540 576                  frame, finger, phase (0 began, 1 moved, 2 stationary,
 //                                         3 ended, 4 canceled), position
 //   key 30 35 1                           frame, key code, pressed (1) or released (0)
-//   end 742 test_level Win 1.29999995     the last frame, the running scene, the run's status
-//                                         (beginScena, Game, Win, Lost, or none) and the blob's size
-//                                         ("-" without a blob)
+//   end 742 test_level Win 1.3 0.5 110.2  the last frame, the running scene, the run's status
+//                                         (beginScena, Game, Win, Lost, or none), the blob's size and
+//                                         its x and z ("-" for each without a blob)
 //
 // Events of frame N are fed before that frame's tick, in file order. Floats are written with nine
 // significant digits, so they read back to the same bits. Lines starting with '#' are comments.
@@ -44,12 +45,14 @@ struct RecordEnd {
     std::string scene;
     std::string status = "none";
     std::string size = "-";
+    std::string x = "-", z = "-";
     bool operator==(const RecordEnd&) const = default;
 };
 
 struct Recording {
     uint64_t seed = 1;
     std::string scene = "-";
+    std::string buildList = "build.json";
     int screenWidth = 1080, screenHeight = 1920;
     // Saved values: key name -> (type, value text).
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> data;

@@ -71,7 +71,21 @@ LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t se
     eng::RenderSystem render(*engine);
     std::string error;
     engine->sceneLoadFailedHooks.push_back([&](const std::string& m) { run.loadProblems.push_back(m); });
-    if (!engine->LoadScene(scene, &error)) {
+    // A scene outside the build list (a demo, a test copy) is loaded from its file.
+    bool loaded = false;
+    if (engine->IsInBuild(scene)) {
+        loaded = engine->LoadScene(scene, &error);
+    } else if (eng::IsSafeAssetName(scene)) {
+        const std::string file = eng::Assets::SceneFile(scene);
+        try {
+            loaded = engine->LoadSceneDocument(engine->assets().ReadJson(file), file, scene, &error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+    } else {
+        error = "'" + scene + "' is not a scene name";
+    }
+    if (!loaded) {
         run.loadProblems.push_back(error);
         return run;
     }
@@ -288,8 +302,7 @@ std::function<void(eng::WindowOptions&, eng::WindowDriver*)> Tools::WindowSetup(
 }
 
 bool Tools::Done() const {
-    // A second after the result, so its screen shows in the record's end state.
-    return bot_ && resultFrame_ >= 0 && engine_->world().time().frameCount >= resultFrame_ + 60;
+    return bot_ && resultFrame_ >= 0;
 }
 
 int Tools::End() {

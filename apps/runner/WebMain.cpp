@@ -11,6 +11,7 @@
 #include "apps/runner/Demo.h"
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
+#include "apps/runner/SceneChoice.h"
 #include "framework/data/DataMainManager.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PL_Main.h"
@@ -161,6 +162,7 @@ struct WebApp {
         eng::EngineOptions options;
         options.assetsDir = "/assets";
         options.dataDir = eng::kWebPersistentDataPath;
+        options.buildList = Runner::BuildListFor(options.assetsDir, Param("scene").value_or(""));
         if (auto seed = Param("seed")) {
             const auto v = Number<uint64_t>(*seed);
             if (!v) {

@@ -4,6 +4,7 @@
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "apps/runner/Tools.h"
+#include "apps/runner/SceneChoice.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
 #include "platform/render/RenderSystem.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     options.seed = seed;
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (!assetsDir.empty()) options.assetsDir = assetsDir;
+    options.buildList = Runner::BuildListFor(options.assetsDir, scene);
 
     RegisterAllComponents();
     std::unique_ptr<eng::Engine> engine;

@@ -4,6 +4,7 @@
 #include "game/level/ChalkManager.h"
 #include "game/level/MoverCar.h"
 #include "game/level/ObjSubject.h"
+#include "game/level/GroundShadow.h"
 #include "game/level/PosY.h"
 #include "game/level/SubjectKinds.h"
 #include "game/level/SubjectManager.h"
@@ -35,6 +36,7 @@ void RegisterLevelComponents(eng::ComponentRegistry& r) {
     r.Register<ObjSubject_Std>("ObjSubject_Std");
     r.Register<MoverCar>("MoverCar");
     r.Register<PosY>("PosY");
+    r.Register<GroundShadow>("GroundShadow");
     r.Register<BreakManager>("BreakManager");
     r.Register<Break_standart>("Break_standart");
     r.Register<Break_ball_1>("Break_ball_1");

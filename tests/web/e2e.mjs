@@ -5,7 +5,7 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import assert from 'node:assert/strict';
-import { buildList, decodePng, launch, levelScene, phone, root, serve, waitForFrames, waitForScene } from './harness.mjs';
+import { buildList, decodePng, demoList, launch, levelScene, phone, root, serve, waitForFrames, waitForScene } from './harness.mjs';
 
 const dir = path.resolve(process.argv[2] || path.join(root, 'build/web/bin'));
 const shots = path.join(dir, '..', 'e2e');
@@ -95,8 +95,8 @@ check('the page loads, draws the first level sharp at the device pixel ratio, an
 });
 
 check('a touch drag on the canvas reaches the game as a touch and a horizontal drag', async (b, url) => {
-  if (!buildList().includes('render_demo'))
-    throw new Error('this check drives render_demo (a scene with the touch manager and its log); it left the build list');
+  if (!demoList().includes('render_demo'))
+    throw new Error('this check drives render_demo (a scene with the touch manager and its log); it left the demo list');
   const { page, log, context } = await phone(b, { dpr: 2 });
   try {
     await page.goto(url + '?scene=render_demo&logTouches=1&pixelRatio=1');
@@ -297,18 +297,17 @@ check("haptics reach the browser's vibration call", async (b, url) => {
 // is saved; once the save is in IndexedDB a reload starts the next level. Game time runs at 0.1 s a
 // frame and the picture at half resolution, so the run takes seconds of real time.
 check('in the test level a touch starts the run and a drag steers; the win is saved and a reload starts the next level', async (b, url) => {
-  const scenes = buildList();
-  const level = scenes.indexOf('test_level');
-  if (level < 1) throw new Error('test_level is not in the build list (assets/build.json)');
+  if (!demoList().includes('test_level')) throw new Error('test_level is not in the demo list (assets/demos.json)');
+  const level = 1;
   const fast = '?pixelRatio=0.5&antialias=0&frameTime=0.1';
   const { page, log, context } = await phone(b);
   try {
     await page.goto(url + fast);
     await waitForFrames(page, 1);
     await page.evaluate((n) => Module.gwDebug.save('nLevel', n), level);
-    await page.reload();
-    let probe = await waitForScene(page, levelScene(level));
-    assert.ok(probe.game, levelScene(level) + ' has a game flow');
+    await page.goto(url + fast + '&scene=test_level');
+    let probe = await waitForScene(page, 'test_level');
+    assert.ok(probe.game, 'test_level has a game flow');
     assert.equal(probe.game.status, 0, 'the level opens on its start screen');
     const before = probe.game;
 
@@ -331,7 +330,8 @@ check('in the test level a touch starts the run and a drag steers; the win is sa
     await page.evaluate(() => Module.gwDebug.flushed());
     assert.equal(await page.evaluate(() => Module.gwDebug.saved('nLevel')), level + 1, 'the win counted one level up');
 
-    await page.reload();
+    // Without a scene named, the game's boot scene loads the saved level.
+    await page.goto(url + fast);
     await waitForScene(page, levelScene(level + 1));
     assert.match(lines(log, /gameFinished/).join('\n'), /"levelComplete":true/);
     assertCleanConsole(log);
@@ -340,8 +340,8 @@ check('in the test level a touch starts the run and a drag steers; the win is sa
   }
 });
 
-// The autoplay bot does not exist yet: the run above is won by a scripted drag, and it is the build
-// list's test level, not its first level (render_demo, a demo without a game flow).
+// The autoplay bot does not exist yet: the run above is won by a scripted drag in the test level (a
+// demo scene), not in the build list's first level.
 const notYetCovered = [
   'the first level of the build list won by the autoplay bot from a URL parameter (no bot yet; the test level is won by a scripted drag above)',
 ];

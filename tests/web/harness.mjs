@@ -86,6 +86,11 @@ export function buildList() {
   return JSON.parse(readFileSync(path.join(root, 'assets/build.json'), 'utf8')).scenes;
 }
 
+// The demo scenes' own build list (its own boot scene first); `?scene=NAME` of a demo uses it.
+export function demoList() {
+  return JSON.parse(readFileSync(path.join(root, 'assets/demos.json'), 'utf8')).scenes;
+}
+
 // The level scene the boot scene loads for a saved level number.
 export function levelScene(level) {
   const scenes = buildList();

@@ -366,6 +366,8 @@ def person(chars):
                  "parts": body_parts(options) + extra},
             ],
         })
+    # The soft round shadow, last, so the subject's first renderer stays the character's.
+    children.append({"name": "Shadow", "template": "level/shadow", "scale": [0.9, 1, 0.9]})
     return {
         "// ": "A person. The look is picked when created: one of fourteen characters (the woman four times "
                "as likely) in one of its palette rows. Standing people pick an idle every two seconds; eaten, "

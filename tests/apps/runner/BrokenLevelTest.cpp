@@ -62,7 +62,7 @@ struct BrokenAssets {
         return "--assets '" + assets().string() + "' --data-dir '" + (root / "data").string() + "'";
     }
     // The first level of the build list (the boot scene loads it on a fresh save).
-    fs::path Level() const { return assets() / "scenes" / "render_demo.json"; }
+    fs::path Level() const { return assets() / "scenes" / "level_01.json"; }
     fs::path root;
 };
 
@@ -80,20 +80,20 @@ const Breakage kBreakages[] = {
          level["objects"][1]["components"][0]["intensityy"] = 2;
          WriteText(a.Level(), level.dump());
      },
-     {"scenes/render_demo.json", "object 'Sun'", "field 'Light.intensityy'"},
-     "render_demo"},
+     {"scenes/level_01.json", "object 'Sun'", "field 'Light.intensityy'"},
+     "level_01"},
     {"unknown component",
      [](const BrokenAssets& a) {
          json level = ReadJson(a.Level());
          level["objects"][1]["components"].push_back({{"type", "Lamp"}});
          WriteText(a.Level(), level.dump());
      },
-     {"scenes/render_demo.json", "object 'Sun'", "Lamp"},
-     "render_demo"},
+     {"scenes/level_01.json", "object 'Sun'", "Lamp"},
+     "level_01"},
     {"not JSON",
      [](const BrokenAssets& a) { WriteText(a.Level(), "{ \"objects\": ["); },
-     {"scenes/render_demo.json", "not valid JSON"},
-     "render_demo"},
+     {"scenes/level_01.json", "not valid JSON"},
+     "level_01"},
     {"level file missing",
      [](const BrokenAssets& a) {
          WriteText(a.assets() / "build.json", R"({ "scenes": ["boot", "nothere", "demo"] })");
@@ -143,7 +143,7 @@ TEST(BrokenLevel, HeadlessAndBoundedRunsEndNonZeroNamingTheFileAndField) {
     // A window run of a given length ends non-zero too (its frames take real time: straight from --scene).
     BrokenAssets a;
     kBreakages[0].breakIt(a);
-    ExpectSays(RunRunner("--frames 5 --scene render_demo " + a.Options(), "SDL_VIDEODRIVER=offscreen"),
+    ExpectSays(RunRunner("--frames 5 --scene level_01 " + a.Options(), "SDL_VIDEODRIVER=offscreen"),
                kBreakages[0], "window --frames");
 }
 
@@ -173,7 +173,7 @@ struct Picture {
 
 TEST(BrokenLevel, AWindowShowsTheErrorOnScreen) {
     // Through the boot scene (after the loading screen's fades) and straight from --scene.
-    for (const char* how : {"--screenshot-frame 200", "--screenshot-frame 5 --scene render_demo"}) {
+    for (const char* how : {"--screenshot-frame 200", "--screenshot-frame 5 --scene level_01"}) {
         BrokenAssets a;
         kBreakages[0].breakIt(a);
         const fs::path shot = a.root / "shot.png";

@@ -64,6 +64,18 @@ protected:
         } while (Clock::now() < until);
         return "";
     }
+    // Taps on the scene until one is no longer taken by the UI (the loading screen's cover); false if
+    // none gets through within the time.
+    bool TapUntilPastTheUi() {
+        const auto until = Clock::now() + 30s;
+        while (Clock::now() < until) {
+            const size_t from = Lines().size();
+            MoveTo(150, 450);
+            if (!Xdo("click 1")) return false;
+            if (WaitFor("touch: begin", from, 2s).find("isUI=false") != std::string::npos) return true;
+        }
+        return false;
+    }
     std::string Log() const {
         std::string s;
         for (const auto& l : Lines()) s += l + "\n";

@@ -13,18 +13,16 @@ bool Blue(Picture::Rgb c) { return c.b > 0.75f && c.r < 0.35f && c.g > 0.45f && 
 bool Green(Picture::Rgb c) { return c.g > 0.7f && c.r < 0.45f && c.b < 0.5f; }
 bool White(Picture::Rgb c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }
 
-TEST_F(RunnerWindow, ClicksAndDragsReachTheDemosButtonAndSliderOnceTheLoadingCoverIsGone) {
-    Start({"--log-touches"});
-    // Taps on the empty scene until one is no longer taken by the loading screen's cover.
-    const auto until = Clock::now() + 30s;
-    bool clear = false;
-    while (!clear && Clock::now() < until) {
-        const size_t from = Lines().size();
-        MoveTo(150, 450);
-        ASSERT_TRUE(Xdo("click 1"));
-        clear = WaitFor("touch: begin", from, 2s).find("isUI=false") != std::string::npos;
-    }
-    ASSERT_TRUE(clear) << "every touch still lands on the UI (the loading screen's cover)\n" << Log();
+TEST_F(RunnerWindow, TouchesReachTheFirstLevelOnceTheLoadingCoverIsGone) {
+    Start({"--log-touches", "--log-scenes"});
+    EXPECT_FALSE(WaitFor("scene: 'level_01' is running", 0).empty()) << Log();
+    EXPECT_TRUE(TapUntilPastTheUi()) << "every touch still lands on the UI (the loading screen's cover)\n"
+                                          << Log();
+}
+
+TEST_F(RunnerWindow, ClicksAndDragsReachTheDemosButtonAndSlider) {
+    Start({"--scene", "render_demo", "--log-touches"});
+    ASSERT_TRUE(TapUntilPastTheUi()) << "every touch lands on the UI\n" << Log();
 
     const Picture before = Screenshot();
     ASSERT_EQ(before.w, 540);

@@ -2,6 +2,7 @@
 // progress bar and "+n" texts, the level label, the hints, the level banners, the praise screen and
 // the fireworks.
 #include "apps/runner/Modules.h"
+#include "apps/runner/SceneChoice.h"
 #include "framework/core/Rand.h"
 #include "framework/data/DataMainManager.h"
 #include "framework/pools/TextManager.h"
@@ -65,6 +66,8 @@ protected:
         eng::EngineOptions o;
         o.dataDir = data;
         o.seed = seed;
+        // The screens' scenes are demos, with their own build list (boot first, as in the game's).
+        o.buildList = Runner::kDemoBuildList;
         engine = std::make_unique<eng::Engine>(o);
         physics = std::make_unique<eng::PhysicsWorld>(*engine);
         render = std::make_unique<eng::RenderSystem>(*engine);
