@@ -82,13 +82,7 @@ CameraSetup RenderSystem::SetupFor(const Camera& camera) {
 void RenderSystem::Simulate(float dt) {
     // Simulation may not change the renderer list; a snapshot keeps the walk safe regardless.
     simulateScratch_.assign(Renderer::All().begin(), Renderer::All().end());
-    for (Renderer* r : simulateScratch_) {
-        if (auto* d = dynamic_cast<DynamicRenderer*>(r)) {
-            d->Simulate(dt);
-        } else if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r)) {
-            if (s->updateWhenOffscreen || s->isVisible()) s->UpdateSkin();
-        }
-    }
+    for (Renderer* r : simulateScratch_) r->FrameUpdate(dt);
 }
 
 void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
@@ -137,8 +131,8 @@ void RenderSystem::DrawCamera(const Camera& camera) {
         const Mesh* mesh = nullptr;
         if (auto* mr = dynamic_cast<const MeshRenderer*>(r))
             mesh = mr->drawMesh();
-        else if (auto* sr = dynamic_cast<const SkinnedMeshRenderer*>(r))
-            mesh = sr->skinnedMesh() ? sr->skinnedMesh() : sr->sharedMesh().get();
+        else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r))
+            mesh = sr->DrawMesh();
         if (!mesh || mesh->vertexCount() == 0) continue;
         const Matrix4x4& model = r->transform().localToWorldMatrix();
         const int subs = std::max(mesh->subMeshCount(), 1);
