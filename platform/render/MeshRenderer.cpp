@@ -27,14 +27,24 @@ void MeshFilter::Fields(FieldVisitor& f) {
 }
 
 Mesh* MeshRenderer::drawMesh() const {
-    auto* filter = GetComponent<MeshFilter>();
+    if (!filter_) filter_ = GetComponent<MeshFilter>();
+    const MeshFilter* filter = filter_.get();
     return filter && filter->sharedMesh() ? filter->sharedMesh().get() : nullptr;
 }
 
 Bounds MeshRenderer::bounds() const {
     const Mesh* m = drawMesh();
     const Bounds local = m ? m->bounds() : Bounds();
-    return TransformBounds(transform().localToWorldMatrix(), local);
+    const uint64_t version = transform().version();
+    auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (boundsKnown_ && version == boundsVersion_ && same(local.center, localBounds_.center) &&
+        same(local.extents, localBounds_.extents))
+        return worldBounds_;
+    worldBounds_ = TransformBounds(transform().localToWorldMatrix(), local);
+    localBounds_ = local;
+    boundsVersion_ = version;
+    boundsKnown_ = true;
+    return worldBounds_;
 }
 
 // ---- Skinning ----

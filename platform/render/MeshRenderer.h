@@ -36,6 +36,13 @@ public:
 
 protected:
     const char* typeName() const override { return "MeshRenderer"; }
+
+private:
+    // Asked for every frame: the filter found last, and the world box of the last pose and mesh box.
+    mutable Ref<MeshFilter> filter_;
+    mutable uint64_t boundsVersion_ = 0;
+    mutable Bounds localBounds_, worldBounds_;
+    mutable bool boundsKnown_ = false;
 };
 
 // Bones are transforms; bindposes map the mesh's space to each bone's space at bind time. A mesh

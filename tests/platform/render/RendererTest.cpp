@@ -33,6 +33,29 @@ GameObject* AddBox(Scene& s, const char* name, Vector3 pos, MaterialPtr mat = nu
     return go;
 }
 
+// World bounds are kept between frames: whatever moves the box or changes its mesh must show.
+TEST(Visibility, MeshBoundsFollowTheParentTheMeshAndItsEdits) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* parent = s.CreateGameObject("Parent");
+    GameObject* box = AddBox(s, "Box", {0, 0, 0});
+    box->transform().SetParent(&parent->transform());
+    auto* r = box->GetComponent<MeshRenderer>();
+    EXPECT_EQ(r->bounds().center, Vector3(0, 0, 0));
+    parent->transform().SetPosition({5, 0, 0});
+    EXPECT_EQ(r->bounds().center, Vector3(5, 0, 0)) << "an ancestor moved";
+    box->GetComponent<MeshFilter>()->SetSharedMesh(Primitives::Box({4, 4, 4}));
+    EXPECT_EQ(r->bounds().extents, Vector3(2, 2, 2)) << "another mesh";
+    Mesh* own = box->GetComponent<MeshFilter>()->mesh();
+    std::vector<Vector3> v = own->vertices();
+    for (auto& p : v) p = p * 2.0f;
+    own->SetVertices(v);
+    own->RecalculateBounds();
+    EXPECT_EQ(r->bounds().extents, Vector3(4, 4, 4)) << "the mesh's vertices edited in place";
+    box->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(r->bounds().extents, Vector3(2, 2, 2)) << "its own scale";
+}
+
 TEST(Visibility, HooksFollowTheCameraFrustumHeadless) {
     RenderWorld w;
     Scene& s = w.engine->world().activeScene();
