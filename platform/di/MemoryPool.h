@@ -14,12 +14,29 @@ namespace eng {
 
 class IMemoryPool {
 public:
-    virtual ~IMemoryPool() = default;
+    IMemoryPool() { Registry().push_back(this); }
+    virtual ~IMemoryPool() { std::erase(Registry(), this); }
+    IMemoryPool(const IMemoryPool&) = delete;
+    IMemoryPool& operator=(const IMemoryPool&) = delete;
+    // Every pool alive now, oldest first (soak runs check that pools stop growing).
+    static const std::vector<IMemoryPool*>& Live() { return Registry(); }
+
     // Returns an instance handed out by this pool. Anything else, or a second return, is ignored.
     virtual void Despawn(Component* item) = 0;
     virtual int NumActive() const = 0;
     virtual int NumInactive() const = 0;
     int NumTotal() const { return NumActive() + NumInactive(); }
+    // Instances made on demand, because a spawn found the pool empty, over the pool's life.
+    int NumGrown() const { return grown_; }
+
+protected:
+    int grown_ = 0;
+
+private:
+    static std::vector<IMemoryPool*>& Registry() {
+        static std::vector<IMemoryPool*> pools;
+        return pools;
+    }
 };
 
 // Implemented by pooled components; P are the spawn parameters (none for most modules).
@@ -47,7 +64,10 @@ public:
             inactive_.pop_back();
             if (!Object::IsAlive(ids_[v])) v = nullptr; // destroyed behind the pool's back
         }
-        if (!v) v = Grow();
+        if (!v) {
+            v = Grow();
+            if (v) ++grown_;
+        }
         if (!v) return nullptr;
         out_[v] = true;
         ++active_;

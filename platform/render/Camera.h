@@ -68,6 +68,8 @@ public:
     static Camera* main();
     // Every enabled camera on an active object, in ascending depth.
     static std::vector<Camera*> allCameras();
+    // The same into `out`, reusing its storage (the renderer asks every frame).
+    static void AllCameras(std::vector<Camera*>& out);
 
 private:
     bool registered_ = false;

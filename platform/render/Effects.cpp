@@ -34,17 +34,21 @@ void Ribbon(const std::vector<Vector3>& pts, const std::vector<float>& widths, c
     }
 }
 
-Bounds PointBounds(const std::vector<Vector3>& pts, float pad) {
-    Bounds b;
-    if (pts.empty()) return b;
-    Vector3 mn = pts[0], mx = pts[0];
-    for (const auto& p : pts) {
-        mn = Vector3::Min(mn, p);
-        mx = Vector3::Max(mx, p);
+// Min and max of points as they come, without gathering them (bounds are asked for every frame).
+struct PointBox {
+    bool any = false;
+    Vector3 mn, mx;
+    void Add(const Vector3& p) {
+        mn = any ? Vector3::Min(mn, p) : p;
+        mx = any ? Vector3::Max(mx, p) : p;
+        any = true;
     }
-    b.SetMinMax(mn - Vector3::one() * pad, mx + Vector3::one() * pad);
-    return b;
-}
+    Bounds Padded(float pad) const {
+        Bounds b;
+        if (any) b.SetMinMax(mn - Vector3::one() * pad, mx + Vector3::one() * pad);
+        return b;
+    }
+};
 
 } // namespace
 
@@ -94,10 +98,10 @@ void TrailRenderer::BuildGeometry(const Vector3& cameraPos, RibbonGeometry& out)
 }
 
 Bounds TrailRenderer::bounds() const {
-    std::vector<Vector3> pts;
-    for (const auto& p : points_) pts.push_back(p.pos);
-    if (pts.empty()) pts.push_back(transform().position());
-    return PointBounds(pts, std::max(startWidth, endWidth) * 0.5f);
+    PointBox box;
+    for (const auto& p : points_) box.Add(p.pos);
+    if (!box.any) box.Add(transform().position());
+    return box.Padded(std::max(startWidth, endWidth) * 0.5f);
 }
 
 void TrailRenderer::Fields(FieldVisitor& f) {
@@ -141,9 +145,10 @@ void LineRenderer::BuildGeometry(const Vector3& cameraPos, RibbonGeometry& out) 
 }
 
 Bounds LineRenderer::bounds() const {
-    auto pts = WorldPoints();
-    if (pts.empty()) pts.push_back(transform().position());
-    return PointBounds(pts, std::max(startWidth, endWidth) * widthMultiplier * 0.5f);
+    PointBox box;
+    for (const auto& p : positions_) box.Add(useWorldSpace ? p : transform().TransformPoint(p));
+    if (!box.any) box.Add(transform().position());
+    return box.Padded(std::max(startWidth, endWidth) * widthMultiplier * 0.5f);
 }
 
 void LineRenderer::Fields(FieldVisitor& f) {
@@ -327,12 +332,11 @@ void ParticleSystem::BuildGeometry(const Vector3& cameraPos, RibbonGeometry& out
 }
 
 Bounds ParticleSystem::bounds() const {
-    std::vector<Vector3> pts;
-    pts.reserve(particles_.size() + 1);
+    PointBox box;
     const bool local = simulationSpace == ParticleSimulationSpace::Local;
-    for (const auto& p : particles_) pts.push_back(local ? ToWorld(p.pos) : p.pos);
-    pts.push_back(transform().position());
-    return PointBounds(pts, startSize * std::max(1.0f, endSizeFactor));
+    for (const auto& p : particles_) box.Add(local ? ToWorld(p.pos) : p.pos);
+    box.Add(transform().position());
+    return box.Padded(startSize * std::max(1.0f, endSizeFactor));
 }
 
 void ParticleSystem::Fields(FieldVisitor& f) {

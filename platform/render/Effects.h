@@ -29,6 +29,7 @@ class DynamicRenderer : public Renderer {
 public:
     // Advances the simulation by dt seconds of scaled time (the render system calls it once a frame).
     virtual void Simulate(float dt) = 0;
+    void FrameUpdate(float dt) override { Simulate(dt); }
     // Appends this renderer's geometry, facing a camera at cameraPos, to out.
     virtual void BuildGeometry(const Vector3& cameraPos, RibbonGeometry& out) const = 0;
 };

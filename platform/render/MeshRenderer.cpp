@@ -27,14 +27,24 @@ void MeshFilter::Fields(FieldVisitor& f) {
 }
 
 Mesh* MeshRenderer::drawMesh() const {
-    auto* filter = GetComponent<MeshFilter>();
+    if (!filter_) filter_ = GetComponent<MeshFilter>();
+    const MeshFilter* filter = filter_.get();
     return filter && filter->sharedMesh() ? filter->sharedMesh().get() : nullptr;
 }
 
 Bounds MeshRenderer::bounds() const {
     const Mesh* m = drawMesh();
     const Bounds local = m ? m->bounds() : Bounds();
-    return TransformBounds(transform().localToWorldMatrix(), local);
+    const uint64_t version = transform().version();
+    auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (boundsKnown_ && version == boundsVersion_ && same(local.center, localBounds_.center) &&
+        same(local.extents, localBounds_.extents))
+        return worldBounds_;
+    worldBounds_ = TransformBounds(transform().localToWorldMatrix(), local);
+    localBounds_ = local;
+    boundsVersion_ = version;
+    boundsKnown_ = true;
+    return worldBounds_;
 }
 
 // ---- Skinning ----
@@ -78,8 +88,26 @@ void SkinnedMeshRenderer::EnsureBinding() {
     }
     if (src->boneWeights().size() == src->vertices().size()) {
         weights_ = src->boneWeights();
-        return;
+    } else {
+        AssignWeights(*src);
     }
+    reach_.assign(nb, 0.0f);
+    const auto& vs = src->vertices();
+    for (size_t v = 0; v < vs.size() && v < weights_.size(); ++v) {
+        const BoneWeight& w = weights_[v];
+        const int idx[4] = {w.boneIndex0, w.boneIndex1, w.boneIndex2, w.boneIndex3};
+        const float wt[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
+        for (int k = 0; k < 4; ++k) {
+            if (wt[k] <= 0 || idx[k] < 0 || static_cast<size_t>(idx[k]) >= nb) continue;
+            const auto b = static_cast<size_t>(idx[k]);
+            reach_[b] = std::max(reach_[b], bindposes_[b].MultiplyPoint3x4(vs[v]).magnitude());
+        }
+    }
+}
+
+void SkinnedMeshRenderer::AssignWeights(const Mesh& mesh) {
+    const Mesh* src = &mesh;
+    const size_t nb = bones.size();
     weights_.assign(src->vertices().size(), BoneWeight{});
     if (nb == 0) return;
     std::vector<Vector3> bonePos(nb);
@@ -155,6 +183,12 @@ void SkinnedMeshRenderer::UpdateSkin() {
     skinned_->SetVertices(std::move(outV));
     if (!ns.empty()) skinned_->SetNormals(std::move(outN));
     skinned_->RecalculateBounds();
+    poseChanged_ = false;
+}
+
+const Mesh* SkinnedMeshRenderer::DrawMesh() {
+    if (poseChanged_ || !skinned_) UpdateSkin();
+    return skinned_ ? skinned_.get() : mesh_.get();
 }
 
 void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
@@ -163,6 +197,26 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
 }
 
 Bounds SkinnedMeshRenderer::bounds() const {
+    bool any = false;
+    Vector3 mn, mx;
+    if (bound_ && reach_.size() == bones.size()) {
+        for (size_t i = 0; i < bones.size(); ++i) {
+            const Transform* b = bones[i].get();
+            if (!b || reach_[i] <= 0) continue;
+            const Vector3 s = b->lossyScale();
+            const float r = reach_[i] * std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+            const Vector3 c = b->position();
+            const Vector3 e = Vector3::one() * r;
+            mn = any ? Vector3::Min(mn, c - e) : c - e;
+            mx = any ? Vector3::Max(mx, c + e) : c + e;
+            any = true;
+        }
+    }
+    if (any) {
+        Bounds out;
+        out.SetMinMax(mn, mx);
+        return out;
+    }
     const Mesh* m = skinned_ ? skinned_.get() : mesh_.get();
     return TransformBounds(transform().localToWorldMatrix(), m ? m->bounds() : Bounds());
 }

@@ -36,6 +36,13 @@ public:
 
 protected:
     const char* typeName() const override { return "MeshRenderer"; }
+
+private:
+    // Asked for every frame: the filter found last, and the world box of the last pose and mesh box.
+    mutable Ref<MeshFilter> filter_;
+    mutable uint64_t boundsVersion_ = 0;
+    mutable Bounds localBounds_, worldBounds_;
+    mutable bool boundsKnown_ = false;
 };
 
 // Bones are transforms; bindposes map the mesh's space to each bone's space at bind time. A mesh
@@ -45,7 +52,8 @@ class SkinnedMeshRenderer : public Renderer {
 public:
     std::vector<Ref<Transform>> bones;
     Ref<Transform> rootBone;
-    // Keep deforming while off screen (true by default: headless runs then see the same bounds).
+    // Kept for scene files. Deformation is done when the renderer is drawn, and its bounds follow the
+    // bones whether it is drawn or not, so headless runs and windows see the same visibility.
     bool updateWhenOffscreen = true;
 
     const MeshPtr& sharedMesh() const { return mesh_.ptr(); }
@@ -56,7 +64,12 @@ public:
     void BakeMesh(Mesh& out);
     // Deforms the mesh from the bones' current poses.
     void UpdateSkin();
+    // The mesh to draw: deformed for the bones' poses of this frame (deforming it now if not yet).
+    const Mesh* DrawMesh();
+    // World-space bounds from the bones: each bone's reach over the vertices it moves, around the
+    // bone as it stands now, so no deformation is needed to decide visibility.
     Bounds bounds() const override;
+    void FrameUpdate(float) override { poseChanged_ = true; }
 
     void Fields(FieldVisitor& f) override;
     void Start() override;
@@ -66,11 +79,16 @@ protected:
 
 private:
     void EnsureBinding();
+    // Weights from the nearest bones, for a mesh that has none.
+    void AssignWeights(const Mesh& mesh);
     MeshRef mesh_;
     MeshPtr skinned_;
     bool bound_ = false;
     std::vector<BoneWeight> weights_;
     std::vector<Matrix4x4> bindposes_;
+    // Per bone, the farthest vertex it moves, in the bone's bind space.
+    std::vector<float> reach_;
+    bool poseChanged_ = true;
 };
 
 } // namespace eng

@@ -81,35 +81,30 @@ CameraSetup RenderSystem::SetupFor(const Camera& camera) {
 
 void RenderSystem::Simulate(float dt) {
     // Simulation may not change the renderer list; a snapshot keeps the walk safe regardless.
-    const std::vector<Renderer*> all = Renderer::All();
-    for (Renderer* r : all) {
-        if (auto* d = dynamic_cast<DynamicRenderer*>(r)) {
-            d->Simulate(dt);
-        } else if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r)) {
-            if (s->updateWhenOffscreen || s->isVisible()) s->UpdateSkin();
-        }
-    }
+    simulateScratch_.assign(Renderer::All().begin(), Renderer::All().end());
+    for (Renderer* r : simulateScratch_) r->FrameUpdate(dt);
 }
 
 void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
-    std::vector<Frustum> frusta;
-    frusta.reserve(cameras.size());
-    for (const Camera* c : cameras) frusta.push_back(c->frustum());
+    frusta_.clear();
+    for (const Camera* c : cameras) frusta_.push_back(c->frustum());
     // Decide first, then call the hooks: a hook may enable, disable or destroy renderers.
-    std::vector<Ref<Renderer>> changed;
+    changed_.clear();
     for (Renderer* r : Renderer::All()) {
         bool seen = false;
-        for (size_t i = 0; i < cameras.size() && !seen; ++i) seen = SeenBy(*cameras[i], *r, frusta[i]);
-        if (seen != r->isVisible()) changed.emplace_back(r);
+        for (size_t i = 0; i < cameras.size() && !seen; ++i) seen = SeenBy(*cameras[i], *r, frusta_[i]);
+        if (seen != r->isVisible()) changed_.emplace_back(r);
     }
-    for (auto& ref : changed)
+    for (auto& ref : changed_)
         if (Renderer* r = ref.get()) r->SetVisible(!r->isVisible());
+    changed_.clear();
 }
 
 void RenderSystem::RenderFrame() {
     const auto t0 = std::chrono::steady_clock::now();
     Simulate(host_.world().time().deltaTime);
-    const std::vector<Camera*> cameras = Camera::allCameras();
+    Camera::AllCameras(cameras_);
+    const std::vector<Camera*>& cameras = cameras_;
     UpdateVisibility(cameras);
     if (backend_->drawsPixels()) {
         backend_->BeginFrame(Screen::width(), Screen::height());
@@ -136,8 +131,8 @@ void RenderSystem::DrawCamera(const Camera& camera) {
         const Mesh* mesh = nullptr;
         if (auto* mr = dynamic_cast<const MeshRenderer*>(r))
             mesh = mr->drawMesh();
-        else if (auto* sr = dynamic_cast<const SkinnedMeshRenderer*>(r))
-            mesh = sr->skinnedMesh() ? sr->skinnedMesh() : sr->sharedMesh().get();
+        else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r))
+            mesh = sr->DrawMesh();
         if (!mesh || mesh->vertexCount() == 0) continue;
         const Matrix4x4& model = r->transform().localToWorldMatrix();
         const int subs = std::max(mesh->subMeshCount(), 1);

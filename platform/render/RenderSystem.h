@@ -4,7 +4,9 @@
 // and, when the backend draws, submits the scene camera by camera with draws grouped by material
 // and mesh, then the overlays (the UI).
 #include "platform/render/RenderBackend.h"
+#include "platform/math/Plane.h"
 #include "platform/scene/EngineHost.h"
+#include "platform/scene/Ref.h"
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,7 @@
 namespace eng {
 
 class Camera;
+class Renderer;
 
 class RenderSystem {
 public:
@@ -55,6 +58,11 @@ private:
     IEngineHost& host_;
     std::unique_ptr<RenderBackend> backend_;
     std::vector<std::pair<std::string, Overlay>> overlays_;
+    // Per-frame scratch, kept so that frames do not allocate.
+    std::vector<Renderer*> simulateScratch_;
+    std::vector<Camera*> cameras_;
+    std::vector<Frustum> frusta_;
+    std::vector<Ref<Renderer>> changed_;
     std::shared_ptr<RenderSystem*> alive_;
     RenderSystem* previous_ = nullptr;
     double lastSubmitMs_ = 0;

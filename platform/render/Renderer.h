@@ -36,6 +36,9 @@ public:
     bool isVisible() const { return visible_; }
     // World-space bounds.
     virtual Bounds bounds() const = 0;
+    // Once a frame, before visibility is decided, with the frame's scaled time (trails and particles
+    // advance, skins note that their bones may have moved).
+    virtual void FrameUpdate(float) {}
 
     // Later draws on top among transparent renderers.
     int sortingOrder = 0;

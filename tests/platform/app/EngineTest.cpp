@@ -4,6 +4,7 @@
 #include "platform/scene/SceneCheck.h"
 #include "platform/services/Log.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -308,6 +309,8 @@ TEST_F(EngineTest, PoolActivatesBeforeSpawnHookDeactivatesAfterDespawnHookAndGro
     for (auto* item : items) ASSERT_NE(item, nullptr);
     EXPECT_EQ(factory->pool()->NumActive(), 3) << "an empty pool grows on demand";
     EXPECT_EQ(e->world().Find("Pool")->transform().childCount(), 3);
+    EXPECT_EQ(factory->pool()->NumGrown(), 1) << "the first two came from the filled pool";
+    EXPECT_NE(std::find(IMemoryPool::Live().begin(), IMemoryPool::Live().end(), factory->pool()), IMemoryPool::Live().end());
 
     items[0]->pool->Despawn(items[0]);
     items[1]->pool->Despawn(items[1]);

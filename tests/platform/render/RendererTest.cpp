@@ -33,6 +33,29 @@ GameObject* AddBox(Scene& s, const char* name, Vector3 pos, MaterialPtr mat = nu
     return go;
 }
 
+// World bounds are kept between frames: whatever moves the box or changes its mesh must show.
+TEST(Visibility, MeshBoundsFollowTheParentTheMeshAndItsEdits) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* parent = s.CreateGameObject("Parent");
+    GameObject* box = AddBox(s, "Box", {0, 0, 0});
+    box->transform().SetParent(&parent->transform());
+    auto* r = box->GetComponent<MeshRenderer>();
+    EXPECT_EQ(r->bounds().center, Vector3(0, 0, 0));
+    parent->transform().SetPosition({5, 0, 0});
+    EXPECT_EQ(r->bounds().center, Vector3(5, 0, 0)) << "an ancestor moved";
+    box->GetComponent<MeshFilter>()->SetSharedMesh(Primitives::Box({4, 4, 4}));
+    EXPECT_EQ(r->bounds().extents, Vector3(2, 2, 2)) << "another mesh";
+    Mesh* own = box->GetComponent<MeshFilter>()->mesh();
+    std::vector<Vector3> v = own->vertices();
+    for (auto& p : v) p = p * 2.0f;
+    own->SetVertices(v);
+    own->RecalculateBounds();
+    EXPECT_EQ(r->bounds().extents, Vector3(4, 4, 4)) << "the mesh's vertices edited in place";
+    box->transform().SetLocalScale({0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(r->bounds().extents, Vector3(2, 2, 2)) << "its own scale";
+}
+
 TEST(Visibility, HooksFollowTheCameraFrustumHeadless) {
     RenderWorld w;
     Scene& s = w.engine->world().activeScene();
@@ -294,6 +317,74 @@ TEST(Skinning, BonesDeformTheMesh) {
     EXPECT_NEAR(topShift, 1.5f, 0.01) << "the tip's vertices follow the tip bone";
     EXPECT_LT(bottomShift, 0.01) << "the root's vertices stay";
     EXPECT_GT(skin->bounds().max().x, 1.5f);
+}
+
+// Visibility is decided from the bones, without deforming: the bounds must hold every vertex the
+// deformation would produce, for any pose, and a frame deforms only what it draws.
+TEST(Skinning, BoundsFromTheBonesHoldTheDeformedMeshInAnyPose) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* tube = s.CreateGameObject("Tube");
+    tube->transform().SetPosition({3, 0, 5});
+    GameObject* root = s.CreateGameObject("Root", &tube->transform());
+    GameObject* tip = s.CreateGameObject("Tip", &root->transform());
+    tip->transform().SetLocalPosition({0, 2, 0});
+    auto* skin = tube->AddComponent<SkinnedMeshRenderer>();
+    skin->SetSharedMesh(Primitives::Capsule(0.25f, 4, 8, 4));
+    skin->bones = {&root->transform(), &tip->transform()};
+    w.engine->world().StartLifecycle({tube});
+    w.Frames(1);
+    struct Pose {
+        Vector3 tipLocal;
+        Vector3 tipEuler;
+        float tipScale;
+        Vector3 rootWorld;
+    };
+    const Pose poses[] = {
+        {{0, 2, 0}, {0, 0, 0}, 1, {3, 0, 5}},     // bind pose
+        {{1.5f, 2, 0}, {0, 0, 0}, 1, {3, 0, 5}},  // bent
+        {{0, 2, 0}, {0, 0, 90}, 1, {3, 0, 5}},    // tip turned
+        {{0, 6, 0}, {40, 0, 0}, 2, {3, 0, 5}},    // stretched and scaled
+        {{0, 2, 0}, {0, 0, 0}, 1, {-20, 8, 40}},  // the whole body flung away
+    };
+    for (const Pose& p : poses) {
+        tip->transform().SetLocalPosition(p.tipLocal);
+        tip->transform().SetLocalEulerAngles(p.tipEuler);
+        tip->transform().SetLocalScale(Vector3::one() * p.tipScale);
+        root->transform().SetPosition(p.rootWorld);
+        w.Frames(1);
+        Mesh posed;
+        skin->BakeMesh(posed);
+        Bounds b = skin->bounds();
+        b.Expand(1e-3f);
+        const Matrix4x4 toWorld = tube->transform().localToWorldMatrix();
+        for (const Vector3& v : posed.vertices())
+            ASSERT_TRUE(b.Contains(toWorld.MultiplyPoint3x4(v)))
+                << "tip at " << p.tipLocal << ", root at " << p.rootWorld << ": " << toWorld.MultiplyPoint3x4(v)
+                << " is outside " << b;
+    }
+}
+
+TEST(Skinning, AFrameDeformsOnlyWhenTheMeshIsDrawn) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* tube = s.CreateGameObject("Tube");
+    GameObject* root = s.CreateGameObject("Root", &tube->transform());
+    GameObject* tip = s.CreateGameObject("Tip", &root->transform());
+    tip->transform().SetLocalPosition({0, 2, 0});
+    auto* skin = tube->AddComponent<SkinnedMeshRenderer>();
+    skin->SetSharedMesh(Primitives::Capsule(0.25f, 4, 8, 4));
+    skin->bones = {&root->transform(), &tip->transform()};
+    w.engine->world().StartLifecycle({tube});
+    w.Frames(1);
+    const float restTop = skin->skinnedMesh()->bounds().max().x;
+    tip->transform().SetLocalPosition({1.5f, 2, 0});
+    w.Frames(3);
+    EXPECT_FLOAT_EQ(skin->skinnedMesh()->bounds().max().x, restTop) << "nothing drew it, so nothing deformed it";
+    EXPECT_GT(skin->bounds().max().x, 1.5f) << "its bounds follow the bones all the same";
+    const Mesh* drawn = skin->DrawMesh();
+    EXPECT_GT(drawn->bounds().max().x, 1.5f) << "drawing deforms for the current pose";
+    EXPECT_EQ(skin->DrawMesh(), drawn) << "and a second draw in the frame reuses it";
 }
 
 } // namespace
