@@ -135,11 +135,14 @@ const std::filesystem::path& AssetsDir() {
 // What every frame of the service costs, and what it allocates.
 struct Totals {
     double seconds = 0;
+    double secondsQuiet = 0, secondsSpawning = 0;
     long long allocsQuiet = 0, framesQuiet = 0;
     long long allocsSpawning = 0, framesSpawning = 0;
     long long shown = 0, hidden = 0; // rings
     void Add(const Totals& o) {
         seconds += o.seconds;
+        secondsQuiet += o.secondsQuiet;
+        secondsSpawning += o.secondsSpawning;
         allocsQuiet += o.allocsQuiet;
         framesQuiet += o.framesQuiet;
         allocsSpawning += o.allocsSpawning;
@@ -220,7 +223,8 @@ public:
         work();
         const auto t1 = std::chrono::steady_clock::now();
         const long long allocs = AllocationCount() - before;
-        totals.seconds += std::chrono::duration<double>(t1 - t0).count();
+        const double took = std::chrono::duration<double>(t1 - t0).count();
+        totals.seconds += took;
         // Showing a ring takes it from the pool and starts its tweens; hiding one puts it back.
         Lit(litAfter);
         for (size_t i = 0; i < litAfter.size(); ++i) {
@@ -229,9 +233,11 @@ public:
         }
         if (litAfter != litBefore) {
             totals.allocsSpawning += allocs;
+            totals.secondsSpawning += took;
             ++totals.framesSpawning;
         } else {
             totals.allocsQuiet += allocs;
+            totals.secondsQuiet += took;
             ++totals.framesQuiet;
         }
         driver->Step();
@@ -258,6 +264,10 @@ void Report(benchmark::State& state, const Totals& t, long long frames) {
     state.counters["allocs_per_ring_frame"] =
         t.framesSpawning ? static_cast<double>(t.allocsSpawning) / static_cast<double>(t.framesSpawning) : 0.0;
     state.counters["ring_frames"] = static_cast<double>(t.framesSpawning);
+    state.counters["us_per_ring_frame"] =
+        t.framesSpawning ? t.secondsSpawning / static_cast<double>(t.framesSpawning) * 1e6 : 0.0;
+    state.counters["us_per_other_frame"] =
+        t.framesQuiet ? t.secondsQuiet / static_cast<double>(t.framesQuiet) * 1e6 : 0.0;
 }
 
 // Each iteration is one whole level run of kFrames frames.
