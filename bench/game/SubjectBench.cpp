@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -135,11 +136,14 @@ const std::filesystem::path& AssetsDir() {
 // What every frame of the service costs, and what it allocates.
 struct Totals {
     double seconds = 0;
+    double secondsQuiet = 0, secondsSpawning = 0;
     long long allocsQuiet = 0, framesQuiet = 0;
     long long allocsSpawning = 0, framesSpawning = 0;
     long long shown = 0, hidden = 0; // rings
     void Add(const Totals& o) {
         seconds += o.seconds;
+        secondsQuiet += o.secondsQuiet;
+        secondsSpawning += o.secondsSpawning;
         allocsQuiet += o.allocsQuiet;
         framesQuiet += o.framesQuiet;
         allocsSpawning += o.allocsSpawning;
@@ -220,7 +224,8 @@ public:
         work();
         const auto t1 = std::chrono::steady_clock::now();
         const long long allocs = AllocationCount() - before;
-        totals.seconds += std::chrono::duration<double>(t1 - t0).count();
+        const double took = std::chrono::duration<double>(t1 - t0).count();
+        totals.seconds += took;
         // Showing a ring takes it from the pool and starts its tweens; hiding one puts it back.
         Lit(litAfter);
         for (size_t i = 0; i < litAfter.size(); ++i) {
@@ -229,9 +234,11 @@ public:
         }
         if (litAfter != litBefore) {
             totals.allocsSpawning += allocs;
+            totals.secondsSpawning += took;
             ++totals.framesSpawning;
         } else {
             totals.allocsQuiet += allocs;
+            totals.secondsQuiet += took;
             ++totals.framesQuiet;
         }
         driver->Step();
@@ -249,15 +256,28 @@ public:
 std::map<std::string, std::map<std::string, double>> g_perFrame;
 std::map<std::string, std::map<std::string, std::pair<double, double>>> g_ringsPerFrame;
 std::map<std::string, std::pair<double, double>> g_ringCost;
+// Heap allocations per frame of the service: in frames without ring changes, in frames with some.
+std::map<std::string, std::pair<double, double>> g_serviceAllocs;
+// Heap allocations of a ring: per first use of a pooled instance, per later show, per later hide.
+std::map<std::string, std::array<double, 3>> g_ringAllocs;
+
+double AllocsQuiet(const Totals& t) {
+    return t.framesQuiet ? static_cast<double>(t.allocsQuiet) / static_cast<double>(t.framesQuiet) : 0.0;
+}
+double AllocsSpawning(const Totals& t) {
+    return t.framesSpawning ? static_cast<double>(t.allocsSpawning) / static_cast<double>(t.framesSpawning) : 0.0;
+}
 
 void Report(benchmark::State& state, const Totals& t, long long frames) {
     const double perFrame = t.seconds / static_cast<double>(frames);
     state.counters["us_per_frame"] = perFrame * 1e6;
-    state.counters["allocs_per_frame"] =
-        t.framesQuiet ? static_cast<double>(t.allocsQuiet) / static_cast<double>(t.framesQuiet) : 0.0;
-    state.counters["allocs_per_ring_frame"] =
-        t.framesSpawning ? static_cast<double>(t.allocsSpawning) / static_cast<double>(t.framesSpawning) : 0.0;
+    state.counters["allocs_per_other_frame"] = AllocsQuiet(t);
+    state.counters["allocs_per_ring_frame"] = AllocsSpawning(t);
     state.counters["ring_frames"] = static_cast<double>(t.framesSpawning);
+    state.counters["us_per_ring_frame"] =
+        t.framesSpawning ? t.secondsSpawning / static_cast<double>(t.framesSpawning) * 1e6 : 0.0;
+    state.counters["us_per_other_frame"] =
+        t.framesQuiet ? t.secondsQuiet / static_cast<double>(t.framesQuiet) * 1e6 : 0.0;
 }
 
 // Each iteration is one whole level run of kFrames frames.
@@ -283,6 +303,7 @@ void Level(benchmark::State& state, const std::string& ring) {
     Report(state, totals, frames);
     const char* who = Brute ? "brute force" : "subject service";
     g_perFrame[ring][who] = totals.seconds / static_cast<double>(frames);
+    if (!Brute) g_serviceAllocs[ring] = {AllocsQuiet(totals), AllocsSpawning(totals)};
     g_ringsPerFrame[ring][who] = {static_cast<double>(totals.shown) / static_cast<double>(frames),
                                   static_cast<double>(totals.hidden) / static_cast<double>(frames)};
 }
@@ -298,22 +319,41 @@ void BM_RingShowHide(benchmark::State& state, const std::string& ring) {
         if (Subject* s = run.manager->subjectS[static_cast<size_t>(i)].get(); s && !s->isLightCanEat)
             subjects.push_back(s);
     double show = 0, hide = 0;
-    long long pairs = 0;
+    long long pairs = 0, firstPairs = 0;
+    // The first round takes rings out of the pool for the first time; later rounds reuse them.
+    long long allocsFirst = 0, allocsShow = 0, allocsHide = 0;
     for (auto _ : state) {
+        const long long a0 = AllocationCount();
         const auto t0 = std::chrono::steady_clock::now();
         for (Subject* s : subjects) s->Go_LightCanEat();
         const auto t1 = std::chrono::steady_clock::now();
+        const long long a1 = AllocationCount();
         for (Subject* s : subjects) s->Off_LightCanEat();
         const auto t2 = std::chrono::steady_clock::now();
+        const long long a2 = AllocationCount();
         show += std::chrono::duration<double>(t1 - t0).count();
         hide += std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
-        pairs += static_cast<long long>(subjects.size());
+        if (firstPairs == 0) {
+            firstPairs = static_cast<long long>(subjects.size());
+            allocsFirst = a2 - a0;
+        } else {
+            allocsShow += a1 - a0;
+            allocsHide += a2 - a1;
+            pairs += static_cast<long long>(subjects.size());
+        }
         run.driver->Step(); // the rings' tweens and the pool settle as in play
     }
-    state.counters["us_show"] = show / static_cast<double>(pairs) * 1e6;
-    state.counters["us_hide"] = hide / static_cast<double>(pairs) * 1e6;
-    g_ringCost[ring] = {show / static_cast<double>(pairs), hide / static_cast<double>(pairs)};
+    if (pairs == 0) pairs = 1;
+    state.counters["us_show"] = show / static_cast<double>(pairs + firstPairs) * 1e6;
+    state.counters["us_hide"] = hide / static_cast<double>(pairs + firstPairs) * 1e6;
+    state.counters["allocs_first_use"] =
+        firstPairs ? static_cast<double>(allocsFirst) / static_cast<double>(firstPairs) : 0.0;
+    state.counters["allocs_show"] = static_cast<double>(allocsShow) / static_cast<double>(pairs);
+    state.counters["allocs_hide"] = static_cast<double>(allocsHide) / static_cast<double>(pairs);
+    g_ringAllocs[ring] = {state.counters["allocs_first_use"], state.counters["allocs_show"],
+                          state.counters["allocs_hide"]};
+    g_ringCost[ring] = {show / static_cast<double>(pairs + firstPairs), hide / static_cast<double>(pairs + firstPairs)};
 }
 BENCHMARK_CAPTURE(BM_RingShowHide, shipped_ring, std::string("pools/effect_can_eat"))
     ->UseManualTime()->Iterations(kSmoke ? 2 : 50);
@@ -342,6 +382,16 @@ int main(int argc, char** argv) {
                     ring.c_str(), s->second * 1e6, b->second * 1e6, b->second / s->second);
         // The same with the rings' own cost (rings shown and hidden per frame times the cost of one)
         // taken out: what the classification and the window walks cost.
+        if (const auto a = g_serviceAllocs.find(ring); a != g_serviceAllocs.end()) {
+            std::printf("%s: subject service heap allocations per frame: %.2f in frames that show or hide no ring, "
+                        "%.2f in frames that do",
+                        ring.c_str(), a->second.first, a->second.second);
+            if (const auto r = g_ringAllocs.find(ring); r != g_ringAllocs.end())
+                std::printf("; a ring allocates %.2f on the first use of its pooled instance, then %.2f per show "
+                            "and %.2f per hide",
+                            r->second[0], r->second[1], r->second[2]);
+            std::printf("\n");
+        }
         const auto cost = g_ringCost.find(ring);
         if (cost == g_ringCost.end()) continue;
         auto walks = [&](const char* who, double perFrame) {

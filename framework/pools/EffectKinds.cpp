@@ -32,7 +32,9 @@ void Effect_CanEat::Show(eng::Vector3 pos) {
 
 void Effect_CanEat::Hide() {
     if (!isOut()) return;
-    mySequence.Kill();
+    // The spin stops here and waits, paused, for the next use: building it again on every show
+    // would cost five tweens each time a ring comes and goes.
+    mySequence.Pause();
     Despawn();
 }
 
@@ -42,8 +44,11 @@ void Effect_CanEat::Go_NewScale(float scale) {
     growth = eng::DOScale(t, scale, 1.0f);
     growth.From(eng::Vector3::zero());
 
-    // A second call replaces the spin instead of adding one that nothing would ever stop.
-    mySequence.Kill();
+    // One spin per ring: a second call, or a later use, plays the one there is.
+    if (mySequence.IsActive()) {
+        mySequence.Play();
+        return;
+    }
     mySequence = eng::Tweens::CreateSequence();
     for (float yaw : {90.0f, 180.0f, 270.0f, 0.0f})
         mySequence.Append(eng::DOLocalRotateQuaternion(t, eng::Quaternion::Euler(0, yaw, 0), speedTwist)

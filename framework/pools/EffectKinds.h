@@ -24,11 +24,11 @@ public:
     void OnSpawned(eng::IMemoryPool* pool) override;
     // Places the ring at pos, shrunk to nothing until Go_NewScale grows it.
     void Show(eng::Vector3 pos) override;
-    // Stops the spin and returns; a growth still under way is left to finish.
+    // Stops (pauses) the spin and returns; a growth still under way is left to finish.
     void Hide() override;
 
     // Grows from nothing to scale over 1 s and spins about the vertical axis forever, a quarter
-    // turn per speedTwist.
+    // turn per speedTwist. The spin is built once and resumed on later uses.
     void Go_NewScale(float scale);
 
 private:

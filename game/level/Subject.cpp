@@ -27,12 +27,21 @@ void Subject::OnEnable() {
     Observe<IOnGameWin>(gameManager->OnGameWin());
 }
 
-void Subject::OnDestroy() { Off_LightCanEat(); }
+void Subject::OnDestroy() {
+    Off_LightCanEat();
+    Changed();
+}
+
+void Subject::Changed() {
+    if (SubjectManager* m = manager.get()) m->SubjectChanged(distanceIndex);
+}
 
 PL_Main* Subject::pl_Main() const { return gameManager ? gameManager->pl_Main.get() : nullptr; }
 
 void Subject::CreatSubject(SubjectManager& subjectManager) {
     _renderer = GetComponentInChildren<eng::Renderer>();
+    // The ring hangs under the subject while shown; its slot is made now rather than in play.
+    transform().ReserveChildren(transform().childCount() + 1);
     subjectManager.Reg_Subject(this);
 }
 
@@ -91,7 +100,10 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
 
 void Subject::Color_OFF(float sec, bool isLeft) {
     if (isDel) return;
-    isMeCanEat = false;
+    if (isMeCanEat) {
+        isMeCanEat = false;
+        Changed();
+    }
     if (isLeft) {
         gameObject().SetLayer(kLayerSubjectLeft);
         gameObject().SetTag(kTagSubjectLeft);
@@ -104,7 +116,10 @@ void Subject::Color_OFF(float sec, bool isLeft) {
 
 void Subject::Color_ON(float sec) {
     if (isDel) return;
-    isMeCanEat = true;
+    if (!isMeCanEat) {
+        isMeCanEat = true;
+        Changed();
+    }
     SetSpecColor(colorOn, sec);
     gameObject().SetLayer(kLayerSubject);
     gameObject().SetTag(kTagSubject);

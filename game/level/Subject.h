@@ -83,8 +83,15 @@ protected:
     eng::MaterialPtr OwnMaterial() const;
 
 private:
+    friend class SubjectManager;
     // Sets "_SpecColor" on the renderer's own material, tweened over sec or at once.
     void SetSpecColor(const eng::Color& c, float sec);
+    // Tells the service that this subject's edibility changed or that it is going away.
+    void Changed();
+
+    eng::Ref<SubjectManager> manager;
+    // This subject's entry in the service's list by distance; -1 when it has none.
+    int distanceIndex = -1;
 };
 
 } // namespace Runner

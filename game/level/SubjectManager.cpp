@@ -29,6 +29,7 @@ void SubjectManager::OnEnable() {
 
 void SubjectManager::Reg_Subject(Subject* subject) {
     if (!subject) return;
+    subject->manager = this;
     subjectS.emplace_back(subject);
     subjectS_distance.emplace_back(subject);
 }
@@ -38,6 +39,14 @@ void SubjectManager::Remove_Subject(Subject* subject) {
     subject->isDel = true;
     subject->isMeCanEat = false;
     subject->Off_LightCanEat();
+    subject->Changed();
+}
+
+void SubjectManager::SubjectChanged(int k) {
+    // Entries not yet looked at get their first look anyway.
+    if (k < 0 || k >= examinedEnd || isChanged[static_cast<size_t>(k)]) return;
+    isChanged[static_cast<size_t>(k)] = true;
+    changedS.push_back(k);
 }
 
 float SubjectManager::PlayerSize() const {
@@ -63,6 +72,10 @@ void SubjectManager::Start() {
                      });
     cash_sizePlayer = PlayerSize();
     countSubjectS = static_cast<int>(subjectS.size());
+    for (int k = 0; k < countSubjectS; ++k) subjectS_distance[static_cast<size_t>(k)]->distanceIndex = k;
+    // Room for every subject once, so that noting changes never allocates in play.
+    changedS.reserve(static_cast<size_t>(countSubjectS));
+    isChanged.assign(static_cast<size_t>(countSubjectS), false);
     OBHOD_subjectS_first();
     subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
     Check_na_light(true);
@@ -159,18 +172,36 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
         }
     }
 
+    // Every entry from the left index to the last one is brought in line with its subject. Both
+    // ends only move up, so an entry already looked at was in the window at the last check and
+    // left in line then; it needs another look only if its subject changed since. In index order:
+    // first those, then the entries the window reaches for the first time.
+    const int first = OBHOD_distance_left;
     const int last = std::min(OBHOD_distance_right, n - 1);
-    for (int k = OBHOD_distance_left; k <= last; ++k) {
-        const auto idx = static_cast<size_t>(k);
-        Subject* s = subjectS_distance[idx].get();
-        const bool edible = s && s->isMeCanEat;
-        if (edible && !subjectS_isEffect[idx]) {
-            subjectS_isEffect[idx] = true;
-            s->Go_LightCanEat();
-        } else if (!edible && subjectS_isEffect[idx]) {
-            subjectS_isEffect[idx] = false;
-            if (s) s->Off_LightCanEat();
+    const int seenEnd = examinedEnd;
+    if (!changedS.empty()) {
+        std::sort(changedS.begin(), changedS.end());
+        for (size_t i = 0; i < changedS.size(); ++i) {
+            const int k = changedS[i];
+            isChanged[static_cast<size_t>(k)] = false;
+            if (k >= first && k <= last) LightOrNot(k);
         }
+        changedS.clear();
+    }
+    for (int k = std::max(first, seenEnd); k <= last; ++k) LightOrNot(k);
+    examinedEnd = std::max(seenEnd, last + 1);
+}
+
+void SubjectManager::LightOrNot(int k) {
+    const auto idx = static_cast<size_t>(k);
+    Subject* s = subjectS_distance[idx].get();
+    const bool edible = s && s->isMeCanEat;
+    if (edible && !subjectS_isEffect[idx]) {
+        subjectS_isEffect[idx] = true;
+        s->Go_LightCanEat();
+    } else if (!edible && subjectS_isEffect[idx]) {
+        subjectS_isEffect[idx] = false;
+        if (s) s->Off_LightCanEat();
     }
 }
 

@@ -58,8 +58,20 @@ public:
     void Do(float timeDelta) override;
 
 private:
+    friend class Subject;
     float PlayerSize() const;
     float PlayerZ() const;
+    // The window loop's step for one entry of subjectS_distance.
+    void LightOrNot(int k);
+    // From a subject whose edibility changed, or that is going away: the window loop looks at it
+    // again. Entries it has looked at before and that nothing changed since need no second look.
+    void SubjectChanged(int distanceIndex);
+
+    // One past the last entry of subjectS_distance the window loop has looked at.
+    int examinedEnd = 0;
+    // Entries looked at before whose subject changed since the last window check; each once.
+    std::vector<int> changedS;
+    std::vector<bool> isChanged;
 };
 
 } // namespace Runner

@@ -118,7 +118,8 @@ bool RoutineRunner::Stop(RoutineHandle handle) {
 }
 
 void RoutineRunner::StopAll(const void* owner) {
-    if (!owner) return;
+    // Called for every component that goes inactive, so the common case of no routines is cheap.
+    if (!owner || entries_.empty()) return;
     ++busy_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];

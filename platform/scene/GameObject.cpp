@@ -4,6 +4,8 @@
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
 
+#include <deque>
+
 namespace eng {
 
 GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene) {
@@ -62,11 +64,37 @@ void GameObject::SetActive(bool value) {
     UpdateActiveInHierarchy(parentObject() ? parentObject()->activeInHierarchy_ : true);
 }
 
+namespace {
+// The objects one activation changed. The lists are kept between calls, so that switching an
+// object on and off (a pooled instance) allocates nothing once warm; one list per nesting level,
+// because the hooks an activation runs may activate other objects.
+class ChangedList {
+public:
+    ChangedList() : list_(Take()) {}
+    ~ChangedList() { --depth_; }
+    ChangedList(const ChangedList&) = delete;
+    ChangedList& operator=(const ChangedList&) = delete;
+    std::vector<GameObject*>& get() { return list_; }
+
+private:
+    static std::vector<GameObject*>& Take() {
+        if (depth_ == lists_.size()) lists_.emplace_back(); // deque: earlier lists stay in place
+        std::vector<GameObject*>& l = lists_[depth_++];
+        l.clear();
+        return l;
+    }
+    static inline std::deque<std::vector<GameObject*>> lists_;
+    static inline size_t depth_ = 0;
+    std::vector<GameObject*>& list_;
+};
+} // namespace
+
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     // Flags first over the whole subtree, so hooks see a consistent hierarchy.
-    std::vector<GameObject*> changed;
+    ChangedList scratch;
+    std::vector<GameObject*>& changed = scratch.get();
     struct Walker {
         static void Go(GameObject& g, bool parentActive, std::vector<GameObject*>& out) {
             const bool state = parentActive && g.activeSelf_;

@@ -5,6 +5,7 @@
 #include "platform/services/Log.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace eng {
 
@@ -154,8 +155,11 @@ Transform* Transform::Find(std::string_view path) const {
 
 void Transform::DetachFromParent() {
     if (parent_) {
+        // From the back: a pool's home holds many children, and the one leaving is mostly the
+        // last one that came back.
         auto& s = parent_->children_;
-        s.erase(std::remove(s.begin(), s.end(), this), s.end());
+        const auto it = std::find(s.rbegin(), s.rend(), this);
+        if (it != s.rend()) s.erase(std::next(it).base());
         parent_ = nullptr;
     } else {
         gameObject().scene().RemoveRoot(this);

@@ -57,6 +57,8 @@ public:
     // without it the local values are kept and the world pose follows the new parent.
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(children_.size()); }
+    // Room for n children, so that hanging that many under this transform later allocates nothing.
+    void ReserveChildren(int n) { children_.reserve(static_cast<size_t>(n < 0 ? 0 : n)); }
     Transform* GetChild(int index) const;
     const std::vector<Transform*>& children() const { return children_; }
     int GetSiblingIndex() const;

@@ -187,7 +187,10 @@ void World::RunHook(HookList& list, int slotIndex, const char* name, F&& call) {
 
 void World::RunPendingStarts() {
     while (!pendingStart_.empty()) {
+        // The two lists trade places and keep their room, so components that start for the first
+        // time (a pooled instance on its first use) queue without allocating once warm.
         std::vector<Component*> batch;
+        batch.swap(startSpare_);
         batch.swap(pendingStart_);
         for (Component* c : batch) {
             if (!c) continue;
@@ -200,6 +203,8 @@ void World::RunPendingStarts() {
             fixed_.Add(c, 1);
             late_.Add(c, 2);
         }
+        batch.clear();
+        if (startSpare_.capacity() < batch.capacity()) startSpare_.swap(batch);
     }
 }
 

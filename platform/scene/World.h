@@ -131,6 +131,7 @@ private:
     HookList fixed_{kHookFixedUpdate, {}, {}, 0, false};
     HookList late_{kHookLateUpdate, {}, {}, 0, false};
     std::vector<Component*> pendingStart_;
+    std::vector<Component*> startSpare_;
     struct Delayed {
         ObjectId id;
         float remaining;

@@ -2,6 +2,8 @@
 // its every-20th-frame check, and the subjects' own colour, tag and ring operations.
 #include "LevelTestSupport.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace leveltest {
@@ -304,6 +306,69 @@ TEST_F(WindowTest, DeletedSubjectsLoseTheirRingAndAreSkipped) {
     Player().sizePlayer = 0.8f;
     Tick();
     EXPECT_EQ(Lit(1), std::vector<bool>{true});
+}
+
+// A long run with growth, minus gates, eating and destruction: after every window check, each live
+// subject is lit exactly when it is edible and its entry lies in the window, and each entry's
+// flag in the window matches its subject. Changes between checks must all reach the next one.
+TEST_F(WindowTest, AfterEveryCheckTheRingsMatchEdibilityInsideTheWindow) {
+    std::mt19937 gen(99);
+    std::uniform_real_distribution<float> u(0, 1);
+    constexpr int kCount = 120;
+    json probes = json::array();
+    for (int i = 0; i < kCount; ++i)
+        probes.push_back(Probe("Z" + std::to_string(i), 0.05f + 3.0f * u(gen) * u(gen), -5 + 200 * u(gen)));
+    Load(std::move(probes));
+    SubjectManager& m = Manager();
+    ASSERT_EQ(m.countSubjectS, kCount);
+
+    // Lit subjects, or -1 at the first mismatch.
+    auto check = [&](int frame) {
+        const int last = std::min(m.OBHOD_distance_right, m.countSubjectS - 1);
+        int lit = 0;
+        for (int k = 0; k < m.countSubjectS; ++k) {
+            const Subject* s = m.subjectS_distance[static_cast<size_t>(k)].get();
+            const bool inWindow = k >= m.OBHOD_distance_left && k <= last;
+            const bool flagOk = !inWindow || m.subjectS_isEffect[static_cast<size_t>(k)] == (s && s->isMeCanEat);
+            EXPECT_TRUE(flagOk) << "flag of entry " << k << " at frame " << frame;
+            const bool litOk = !s || s->isDel || s->isLightCanEat == (inWindow && s->isMeCanEat);
+            EXPECT_TRUE(litOk) << "ring of entry " << k << " at frame " << frame;
+            if (!flagOk || !litOk) return -1;
+            lit += s && s->isLightCanEat;
+        }
+        return lit;
+    };
+
+    float z = 0;
+    int checks = 0, litSeen = 0, eaten = 0, destroyed = 0;
+    for (int frame = 0; frame < 750; ++frame) {
+        z += 0.3f;
+        Player().transform().SetPosition({0, 0, z});
+        const float before = Player().sizePlayer;
+        if (frame % 25 == 24) Player().sizePlayer *= u(gen) < 0.2f ? 0.7f : 1.15f;
+        const int pick = static_cast<int>(u(gen) * kCount);
+        if (auto* victim = Find("Z" + std::to_string(pick)); victim && u(gen) < 0.02f) {
+            if (u(gen) < 0.5f) {
+                eaten += victim->GetComponent<ProbeSubject>()->Del(true);
+            } else {
+                engine->world().Destroy(victim);
+                ++destroyed;
+            }
+        }
+        Tick();
+        if (Player().sizePlayer != before || m.i_light == 0) {
+            ++checks;
+            const int lit = check(frame);
+            if (lit < 0) return;
+            litSeen += lit;
+        }
+    }
+    // The run must have exercised what it claims to.
+    EXPECT_GT(checks, 50) << "checks forced by size changes and every 20th frame";
+    EXPECT_GT(litSeen, 40);
+    EXPECT_GT(eaten, 3);
+    EXPECT_GT(destroyed, 3);
+    EXPECT_GT(m.OBHOD_left, 5) << "some subjects turned too small";
 }
 
 TEST_F(WindowTest, WinOrLossSwitchesTheRingOff) {
