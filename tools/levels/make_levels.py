@@ -173,7 +173,7 @@ class Level:
                 {"template": "pools/effects"},
                 {"template": "pools/texts"},
                 {"name": "Main Camera", "tag": "MainCamera", "pos": [0, 2.2, -3.6], "rot": [20, 0, 0],
-                 "components": [{"type": "Camera", "fieldOfView": 55, "farClipPlane": 400, "backgroundColor": sky},
+                 "components": [{"type": "Camera", "fieldOfView": 55, "farClipPlane": 1500, "backgroundColor": sky},
                                 {"type": "FollowCamera", "target": "Game/Player", "followOffset": [0, 2.2, -3.6],
                                  "damping": 0.12}]},
                 {"name": "Lighting", "components": [
@@ -190,7 +190,7 @@ class Level:
 
     def track_objects(self, pal):
         out = []
-        end = self.length + 60
+        end = self.length + 400  # the road runs on past the finish into the fog
         sections = self.track + [(end, None)]
         for i, (z, h) in enumerate(self.track):
             out.append({"name": "EdgeLeft%d" % i, "template": "level/edge_left", "pos": [-(h - 0.35), 0, z]})
@@ -201,7 +201,8 @@ class Level:
                                    {"type": "MeshRenderer", "materials": [{"asset": mat}]}]}
         mid = (end - 20) / 2
         out.append({"name": "Ground", "pos": [0, -0.5, mid], "components": [{"type": "BoxCollider", "size": [120, 1, end + 20]}]})
-        out.append(box("Grass", pal + "_grass", [0, -0.02, mid], [160, 1, end + 40], "Plane"))
+        # Far wider than any view: a big blob's camera sees the ground fade into the fog, not end.
+        out.append(box("Grass", pal + "_grass", [0, -0.06, mid], [4000, 1, 4000], "Plane"))
         for i in range(len(self.track)):
             z0, h = sections[i]
             z1 = sections[i + 1][0]
@@ -213,8 +214,8 @@ class Level:
                 out.append(box("Curb%s%d" % (nm, i), pal + "_curb", [side * (h + 0.1), 0.06, zc], [0.2, 0.12, L]))
                 out.append(box("Walk%s%d" % (nm, i), pal + "_sidewalk", [side * (h + 1.2), 0.04, zc], [2.0, 0.08, L]))
             z = z0 + 3
-            while z < z1 - 1:
-                out.append(box("Dash%d_%d" % (i, int(z)), "level/lane", [0, 0.01, z], [0.15, 1, 2.5], "Plane"))
+            while z < min(z1, self.length + 60) - 1:
+                out.append(box("Dash%d_%d" % (i, int(z)), "level/lane", [0, 0.015, z], [0.15, 1, 2.5], "Plane"))
                 z += 6
         return out
 
