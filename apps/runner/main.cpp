@@ -3,6 +3,7 @@
 #include "apps/runner/Demo.h"
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
+#include "apps/runner/Tools.h"
 #include "apps/runner/SceneChoice.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
     app.add_flag("--log-scenes", logScenes, "print a line each time another scene starts running");
     app.add_option("--window", windowSize, "window size in pixels, WIDTHxHEIGHT (default: 540x960)")
         ->check([](const std::string& s) { return ParseSize(s) ? std::string() : "expected WIDTHxHEIGHT, each 64 to 4096"; });
+    runnerapp::Tools tools;
+    tools.AddOptions(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -113,6 +116,9 @@ int main(int argc, char** argv) {
                       std::to_string(screenshotFrame));
     std::string why;
     if (!dataDir.empty() && !UsableDataDir(dataDir, why)) return Refuse(why);
+
+    if (!tools.Check(headless, why)) return Refuse(why);
+    if (const int code = tools.RunStandalone(headless, assetsDir, scene, seed, logScenes); code >= 0) return code;
 
     TouchLog::enabled = logTouches;
 
@@ -167,6 +173,7 @@ int main(int argc, char** argv) {
         showError(error);
     }
 
+    tools.Begin(*engine, seed, scene);
     if (logScenes) {
         // The scene that runs, each time it changes.
         engine->AddRenderHook([e = engine.get(), last = std::string()]() mutable {
@@ -181,12 +188,19 @@ int main(int argc, char** argv) {
     if (!headless) {
         const auto size = ParseSize(windowSize);
         const int code =
-            eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second);
-        return code != 0 ? code : sceneFailed ? 1 : 0;
+            eng::RunInWindow(*engine, frames, screenshot, screenshotFrame, "runner", size->first, size->second,
+                             tools.WindowSetup());
+        const int recorded = tools.End();
+        return code != 0 ? code : sceneFailed ? 1 : recorded;
     }
 
     eng::HeadlessDriver driver(*engine);
-    driver.RunUntil([&] { return sceneFailed; }, frames < 0 ? 600 : frames);
+    tools.Attach(driver);
+    // A headless autoplay run without --frames ends after its first result (or three minutes).
+    const bool untilResult = tools.autoplay() && frames < 0;
+    driver.RunUntil([&] { return sceneFailed || (untilResult && tools.Done()); },
+                    frames >= 0 ? frames : untilResult ? 180 * 60 : 600);
+    if (const int recorded = tools.End(); recorded != 0) return recorded;
     if (sceneFailed) return 1;
     std::printf("runner: %lld frames, %.2f s of game time, scene '%s'\n",
                 static_cast<long long>(engine->world().time().frameCount), static_cast<double>(engine->world().time().time),

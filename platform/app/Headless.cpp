@@ -5,7 +5,9 @@ namespace eng {
 void HeadlessDriver::Step() {
     const int64_t next = engine_.world().time().frameCount + 1;
     script_.Feed(engine_.input(), next);
-    engine_.Tick(frameTime_);
+    float dt = frameTime_;
+    if (beforeTick) beforeTick(next, dt);
+    engine_.Tick(dt);
     if (onFrame) onFrame(next);
 }
 

@@ -19,6 +19,9 @@ public:
     // Steps until cond holds (checked after each frame) or maxFrames pass. True when it held.
     bool RunUntil(const std::function<bool()>& cond, int64_t maxFrames);
 
+    // Called before each frame's tick, after the script's events: more input for the frame (a bot, a
+    // played-back recording) and its frame time, which the hook may change.
+    std::function<void(int64_t frame, float& frameTime)> beforeTick;
     // Called after each frame with its frame number.
     std::function<void(int64_t frame)> onFrame;
 

@@ -150,7 +150,7 @@ void WindowDriver::PumpEvents() {
         } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F12 &&
                    !options_.screenshotFolder.empty()) {
             screenshotRequested_ = true;
-        } else {
+        } else if (!options_.ignoreInput) {
             impl_->input.Handle(e, engine_.input());
         }
     }
@@ -163,6 +163,7 @@ bool WindowDriver::Step() {
     float dt = static_cast<float>(static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency()));
     lastCounter_ = now;
     if (options_.fixedFrameTime > 0) dt = options_.fixedFrameTime;
+    if (beforeTick) beforeTick(engine_.world().time().frameCount + 1, dt);
     engine_.Tick(dt);
     return !quit_;
 }
@@ -225,7 +226,8 @@ int WindowDriver::Run(int64_t frames) {
 }
 
 int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPath, int64_t screenshotFrame,
-                const std::string& title, int width, int height) {
+                const std::string& title, int width, int height,
+                const std::function<void(WindowOptions&, WindowDriver*)>& setup) {
     WindowOptions o;
     o.title = title;
     o.width = width;
@@ -237,6 +239,7 @@ int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPat
         // A screenshot is the same picture on every run.
         o.fixedFrameTime = 1.0f / 60.0f;
     }
+    if (setup) setup(o, nullptr);
     std::unique_ptr<WindowDriver> driver;
     try {
         driver = std::make_unique<WindowDriver>(engine, o);
@@ -248,6 +251,7 @@ int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPat
         std::fprintf(stderr, "%s: %s\n", title.c_str(), e.what());
         return 1;
     }
+    if (setup) setup(o, driver.get());
     return driver->Run(frames);
 }
 

@@ -4,6 +4,7 @@
 // drawn by the GL backend. It can also write a PNG of a given frame and stop there.
 #include "platform/app/Engine.h"
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,9 @@ struct WindowOptions {
     bool quitOnEscape = true;
     // When set, F12 writes the frame as screenshot-<frame>.png in this folder and logs the path.
     std::string screenshotFolder;
+    // The window's pointer and keys do not reach the game (a played-back recording drives it);
+    // closing the window and Escape still quit.
+    bool ignoreInput = false;
 };
 
 class WindowDriver {
@@ -55,6 +59,9 @@ public:
     int Run(int64_t frames = -1);
     // One frame: events, engine tick, draw (not yet shown). False once the window was asked to close.
     bool Step();
+    // Called before each frame's tick, after the window's events: more input for the frame (a bot, a
+    // played-back recording) and its frame time (measured or fixed), which the hook may change.
+    std::function<void(int64_t frame, float& frameTime)> beforeTick;
     // Shows the frame drawn by the last Step.
     void Present();
     // Writes the last drawn frame as a PNG; false with a logged message on failure.
@@ -90,7 +97,9 @@ private:
 // screenshot of frame `screenshotFrame` written to `screenshotPath` when that is set, in a window of
 // width x height pixels. Prints the reason (for no display, with what to do instead) and returns 1
 // when no window can be opened.
+// `setup`, when given, may adjust the options before the window opens and the driver after.
 int RunInWindow(Engine& engine, int64_t frames, const std::string& screenshotPath, int64_t screenshotFrame,
-                const std::string& title = "runner", int width = 540, int height = 960);
+                const std::string& title = "runner", int width = 540, int height = 960,
+                const std::function<void(WindowOptions&, WindowDriver*)>& setup = {});
 
 } // namespace eng

@@ -31,10 +31,18 @@ bool Input::anyKeyDown() const {
     return false;
 }
 
-void Input::MouseMove(Vector2 pos) { mousePosition_ = pos; }
+void Input::MouseMove(Vector2 pos) {
+    Tap(InputEvent::Kind::MouseMove, 0, 0, pos);
+    mousePosition_ = pos;
+}
 
 void Input::MouseButton(int button, bool pressed, Vector2 pos) {
     if (button < 0 || button >= kMouseButtons) return;
+    Tap(InputEvent::Kind::MouseButton, button, pressed ? 1 : 0, pos);
+    SetMouseButton(button, pressed, pos);
+}
+
+void Input::SetMouseButton(int button, bool pressed, Vector2 pos) {
     mousePosition_ = pos;
     auto& b = mouse_[static_cast<size_t>(button)];
     (pressed ? b.pressEvent : b.releaseEvent) = true;
@@ -42,6 +50,7 @@ void Input::MouseButton(int button, bool pressed, Vector2 pos) {
 }
 
 void Input::TouchEvent(int fingerId, TouchPhase phase, Vector2 pos) {
+    Tap(InputEvent::Kind::Touch, fingerId, static_cast<int>(phase), pos);
     const bool first = fingers_.empty() || fingers_.begin()->first == fingerId;
     auto& f = fingers_[fingerId];
     if (phase == TouchPhase::Began) {
@@ -59,18 +68,34 @@ void Input::TouchEvent(int fingerId, TouchPhase phase, Vector2 pos) {
     // The first finger is the mouse too.
     if (first) {
         if (phase == TouchPhase::Began)
-            MouseButton(0, true, pos);
+            SetMouseButton(0, true, pos);
         else if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled)
-            MouseButton(0, false, pos);
+            SetMouseButton(0, false, pos);
         else
-            MouseMove(pos);
+            mousePosition_ = pos;
     }
 }
 
 void Input::Key(KeyCode key, bool pressed) {
+    if (key <= KeyCode::None || key >= KeyCode::Count) return;
+    Tap(InputEvent::Kind::Key, static_cast<int>(key), pressed ? 1 : 0, {});
     auto& k = keys_[Index(key)];
     (pressed ? k.pressEvent : k.releaseEvent) = true;
     k.held = pressed;
+}
+
+void Input::Feed(const InputEvent& e) {
+    switch (e.kind) {
+    case InputEvent::Kind::MouseMove: MouseMove(e.pos); break;
+    case InputEvent::Kind::MouseButton: MouseButton(e.code, e.state != 0, e.pos); break;
+    case InputEvent::Kind::Touch:
+        if (e.state >= static_cast<int>(TouchPhase::Began) && e.state <= static_cast<int>(TouchPhase::Canceled))
+            TouchEvent(e.code, static_cast<TouchPhase>(e.state), e.pos);
+        break;
+    case InputEvent::Kind::Key:
+        if (e.code > 0 && e.code < static_cast<int>(KeyCode::Count)) Key(static_cast<KeyCode>(e.code), e.state != 0);
+        break;
+    }
 }
 
 void Input::Settle(Button& b) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,17 @@ enum class KeyCode {
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// One event as a source fed it, for recording and playing back a run.
+struct InputEvent {
+    enum class Kind { MouseMove, MouseButton, Touch, Key };
+    Kind kind = Kind::MouseMove;
+    // The button, finger id or key code.
+    int code = 0;
+    // MouseButton, Key: pressed (1) or released (0); Touch: the TouchPhase.
+    int state = 0;
+    Vector2 pos;
+};
 
 struct Touch {
     int fingerId = 0;
@@ -59,6 +71,10 @@ public:
     void TouchEvent(int fingerId, TouchPhase phase, Vector2 pos);
     void Key(KeyCode key, bool pressed);
     void SetTouchSupported(bool v) { touchSupported_ = v; }
+    // Feeds a recorded event as its source did.
+    void Feed(const InputEvent& e);
+    // When set, hears every event fed above (a touch's pointer-0 side effect is not a second event).
+    std::function<void(const InputEvent&)> onEvent;
 
     // Applies the events fed since the last frame.
     void BeginFrame();
@@ -69,6 +85,10 @@ private:
         bool pressEvent = false, releaseEvent = false;
     };
     static size_t Index(KeyCode k) { return static_cast<size_t>(k); }
+    void Tap(InputEvent::Kind kind, int code, int state, Vector2 pos) {
+        if (onEvent) onEvent(InputEvent{kind, code, state, pos});
+    }
+    void SetMouseButton(int button, bool pressed, Vector2 pos);
     static void Settle(Button& b);
     std::array<Button, kMouseButtons> mouse_{};
     std::array<Button, static_cast<size_t>(KeyCode::Count)> keys_{};

@@ -1,0 +1,298 @@
+#include "game/bot/AutoBot.h"
+
+#include "game/flow/GameManager.h"
+#include "game/level/ObjSubject.h"
+#include "game/level/Subject.h"
+#include "game/level/ZoneBasic.h"
+#include "game/player/PL_Collider.h"
+#include "game/player/PL_Main.h"
+#include "game/player/PL_X.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/GameObject.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/World.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Runner {
+namespace {
+
+// The steering mapping of the blob: a drag of a fraction f of the screen width adds 1.3 f to the
+// pending offset, which the blob works off at one unit per second, moving size x 4 units sideways
+// per unit.
+constexpr float kDragGain = 1.3f;
+constexpr float kOffsetPerSecond = 1.0f;
+constexpr float kWidthPerOffset = 4.0f;
+// Below this pending offset the blob follows it without its braking rule.
+constexpr float kGentleOffset = 0.09f;
+constexpr int kLanes = 13;
+// Frames after a scene starts before the first tap (the start screen settles).
+constexpr int kStartDelayMin = 20;
+
+float HalfWidthOf(const eng::GameObject& go) {
+    if (const auto* c = go.GetComponent<eng::Collider>()) {
+        const eng::Bounds b = c->bounds();
+        const float h = b.extents.x;
+        if (std::isfinite(h) && h > 0) return h;
+    }
+    return 0.3f;
+}
+
+} // namespace
+
+AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x9E3779B97F4A7C15ull + 1) {}
+
+float AutoBot::PixelsForOffset(float offset, int screenWidth) {
+    return offset / kDragGain * static_cast<float>(screenWidth);
+}
+
+float AutoBot::ScoreLane(float laneX, float blobX, float blobZ, float blobHalf, float forwardSpeed,
+                         float sideSpeed, const std::vector<Thing>& ahead, float lookAhead) {
+    float score = 0;
+    const float way = laneX - blobX;
+    for (const Thing& t : ahead) {
+        const float dz = t.z - blobZ;
+        if (dz < -blobHalf || dz > lookAhead) continue;
+        // Where the blob is when it reaches the thing, steering to the lane at full speed.
+        const float time = std::max(dz, 0.0f) / std::max(forwardSpeed, 0.1f);
+        const float reach = sideSpeed * time;
+        const float x = blobX + std::clamp(way, -reach, reach);
+        const float gap = std::abs(x - t.x) - t.halfWidth - blobHalf;
+        const float near = 1.0f / (1.0f + std::max(dz, 0.0f) * 0.08f);
+        switch (t.kind) {
+        case Kind::Hazard:
+            // A margin around hazards: the blob's outline wobbles as it hops.
+            if (gap < 0.25f) score -= 60.0f * (gap < 0 ? 1.0f : 0.5f);
+            break;
+        case Kind::Edible:
+            if (gap < 0) score += (1.0f + 5.0f * t.gain) * near;
+            break;
+        case Kind::Gate:
+            if (gap < -0.05f) score += 12.0f * t.gain * near;
+            break;
+        case Kind::Ignore: break;
+        }
+    }
+    return score;
+}
+
+void AutoBot::Press(eng::Input& input, eng::Vector2 at) {
+    pointer_ = at;
+    held_ = true;
+    ++presses_;
+    input.MouseButton(0, true, at);
+}
+
+void AutoBot::Release(eng::Input& input) {
+    if (!held_) return;
+    held_ = false;
+    input.MouseButton(0, false, pointer_);
+}
+
+void AutoBot::OnScene(eng::World& world) {
+    scene_ = &world.activeScene();
+    sceneFrames_ = 0;
+    startDelay_ = kStartDelayMin + static_cast<int>(random_() % 20);
+    gameManager_ = world.FindObjectOfType<GameManager>();
+    things_.clear();
+    framesSinceCollect_ = 1 << 20;
+    resultFrames_ = 0;
+    tapCooldown_ = 0;
+    releaseIn_ = -1;
+    pendingOffset_ = 0;
+    forwardSpeed_ = 2;
+    decideIn_ = 0;
+    // A seed leans a little more or less towards eating.
+    noise_ = 0.2f + 0.4f * static_cast<float>(random_() % 1000) / 1000.0f;
+}
+
+void AutoBot::Collect(eng::World& world) {
+    things_.clear();
+    world.activeScene().ForEachObject([&](eng::GameObject& go) {
+        if (!go.activeInHierarchy()) return;
+        if (go.GetComponent<Subject>() || go.GetComponent<ZoneBasic>() || go.GetComponent<ObjSubject>() ||
+            go.CompareTag("Enemy"))
+            things_.emplace_back(&go);
+    });
+    framesSinceCollect_ = 0;
+}
+
+void AutoBot::Feed(eng::World& world, eng::Input& input, float frameTime) {
+    if (&world.activeScene() != scene_) {
+        Release(input);
+        OnScene(world);
+    }
+    ++sceneFrames_;
+    if (releaseIn_ > 0 && --releaseIn_ == 0) {
+        // Let go this frame; grip again from the next.
+        releaseIn_ = -1;
+        Release(input);
+        return;
+    }
+    GameManager* gm = gameManager_.get();
+    if (!gm || !gm->pl_Main) {
+        // A scene without a run (the boot scene, a loading screen): nothing to play.
+        if (!gm && sceneFrames_ % 30 == 0) gameManager_ = world.FindObjectOfType<GameManager>();
+        return;
+    }
+    const int w = eng::Screen::width(), h = eng::Screen::height();
+    const eng::Vector2 grip{static_cast<float>(w) * 0.5f, static_cast<float>(h) * 0.3f};
+    switch (gm->statusGame) {
+    case GameManager::StatusGame::beginScena:
+        if (!held_ && sceneFrames_ >= startDelay_) Press(input, grip);
+        return;
+    case GameManager::StatusGame::Game:
+        if (releaseIn_ > 0) return;
+        if (!held_) {
+            Press(input, grip);
+            return;
+        }
+        if (++framesSinceCollect_ > 30) Collect(world);
+        Steer(input, *gm->pl_Main, frameTime * world.time().timeScale);
+        // The drag keeps to the middle of the screen: near an edge it lets go and grips again.
+        if (pointer_.x < static_cast<float>(w) * 0.1f || pointer_.x > static_cast<float>(w) * 0.9f)
+            releaseIn_ = 1;
+        return;
+    case GameManager::StatusGame::Win:
+    case GameManager::StatusGame::Lost:
+        if (releaseIn_ < 0) Release(input);
+        ++resultFrames_;
+        if (options_.continueAfterResult) TapResultButton(world, input);
+        return;
+    }
+}
+
+void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
+    const eng::Vector3 p = player.transform().position();
+    const float size = std::max(player.sizePlayer, PL_Main::kMinSizePlayer);
+    if (dt > 0) {
+        const float v = (p.z - lastZ_) / dt;
+        if (v > 0 && v < 100) forwardSpeed_ += (v - forwardSpeed_) * 0.2f;
+    }
+    lastZ_ = p.z;
+
+    float left = -3, right = 3;
+    if (const PL_X* edges = player.pl_X.get()) {
+        const float l = edges->Get_X_left(), r = edges->Get_X_right();
+        if (std::isfinite(l)) left = l;
+        if (std::isfinite(r)) right = r;
+        if (right < left) std::swap(left, right);
+    }
+    float blobHalf = 0.5f * size;
+    if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
+        blobHalf = HalfWidthOf(collider->gameObject());
+
+    if (--decideIn_ <= 0) {
+        decideIn_ = 3;
+        ahead_.clear();
+        const float tenths = static_cast<float>(PL_Collider::SizeInTenths(size));
+        for (const auto& ref : things_) {
+            const eng::GameObject* go = ref.get();
+            if (!go || !go->activeInHierarchy()) continue;
+            const eng::Vector3 at = go->transform().position();
+            if (at.z < p.z - 2 || at.z > p.z + 40) continue;
+            Thing t;
+            t.x = at.x;
+            t.z = at.z;
+            t.halfWidth = HalfWidthOf(*go);
+            if (const auto* s = go->GetComponent<Subject>()) {
+                if (s->isDel) continue;
+                if (go->CompareTag(kTagSubject) && s->isMeCanEat) {
+                    t.kind = Kind::Edible;
+                    t.gain = s->plusSize;
+                } else if (go->CompareTag(kTagSubjectRight)) {
+                    t.kind = Kind::Hazard;
+                } else {
+                    continue;
+                }
+            } else if (const auto* zone = go->GetComponent<ZoneBasic>()) {
+                t.kind = Kind::Gate;
+                t.gain = static_cast<float>(ZoneBasic::Change(zone->znak, zone->value, static_cast<int>(tenths))) / 10.0f;
+                // A gate that would take the blob to its smallest is worse than its number says.
+                if (size + t.gain < PL_Main::kMinSizePlayer + 0.05f) t.gain -= 1.0f;
+            } else if (const auto* obj = go->GetComponent<ObjSubject>()) {
+                if (size >= obj->scaleSize) continue;
+                t.kind = Kind::Hazard;
+            } else if (go->CompareTag("Enemy")) {
+                t.kind = Kind::Hazard;
+            } else {
+                continue;
+            }
+            ahead_.push_back(t);
+        }
+        const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;
+        const float lookAhead = std::clamp(forwardSpeed_ * 3.0f, 6.0f, 30.0f);
+        std::uniform_real_distribution<float> jitter(0.0f, noise_);
+        float best = -std::numeric_limits<float>::infinity();
+        float bestX = targetX_;
+        for (int i = 0; i < kLanes; ++i) {
+            const float x = left + (right - left) * static_cast<float>(i) / static_cast<float>(kLanes - 1);
+            float s = ScoreLane(x, p.x, p.z, blobHalf, forwardSpeed_, sideSpeed, ahead_, lookAhead);
+            // Keep to the chosen line unless another is clearly better; moving costs a little.
+            s -= 0.15f * std::abs(x - p.x);
+            if (std::abs(x - targetX_) < 0.3f) s += 0.5f;
+            s += jitter(random_);
+            if (s > best) {
+                best = s;
+                bestX = x;
+            }
+        }
+        targetX_ = bestX;
+    }
+    targetX_ = std::clamp(targetX_, left, right);
+
+    // Work off what is still pending the way the blob does, then drag for the rest of the way, at
+    // most what the blob takes in one frame, so it follows without overshooting.
+    const float used = std::min(std::abs(pendingOffset_), kOffsetPerSecond * dt);
+    pendingOffset_ -= pendingOffset_ > 0 ? used : -used;
+    const float error = targetX_ - p.x;
+    if (std::abs(error) < 0.02f) return;
+    const float wanted = error / (size * kWidthPerOffset) - pendingOffset_;
+    const float cap = std::min(kOffsetPerSecond * dt * 1.2f, kGentleOffset);
+    float add = std::clamp(wanted, -cap, cap);
+    // A reversal drops what is pending the other way.
+    if ((add > 0 && pendingOffset_ < 0) || (add < 0 && pendingOffset_ > 0)) pendingOffset_ = 0;
+    pendingOffset_ += add;
+    const float px = PixelsForOffset(add, eng::Screen::width());
+    if (std::abs(px) < 0.01f) return;
+    pointer_.x += px;
+    input.MouseMove(pointer_);
+}
+
+void AutoBot::TapResultButton(eng::World& world, eng::Input& input) {
+    if (tapCooldown_ > 0) {
+        --tapCooldown_;
+        return;
+    }
+    // The button shows after its screen's animation; wait for it to settle.
+    if (resultFrames_ < 40 || held_) return;
+    for (eng::Button* button : world.FindObjectsOfType<eng::Button>()) {
+        if (!button->enabled() || !button->IsInteractable()) continue;
+        const auto* rect = button->GetComponent<eng::RectTransform>();
+        if (!rect) continue;
+        const auto corners = rect->GetWorldCorners();
+        const eng::Vector2 center{(corners[0].x + corners[2].x) * 0.5f, (corners[0].y + corners[2].y) * 0.5f};
+        if (center.x < 0 || center.y < 0 || center.x > static_cast<float>(eng::Screen::width()) ||
+            center.y > static_cast<float>(eng::Screen::height()))
+            continue;
+        // Only a button that a tap there would reach: the topmost graphic is on it.
+        const auto hits = eng::EventSystem::RaycastAll(center);
+        if (hits.empty() || !hits.front().graphic) continue;
+        bool onIt = false;
+        for (const eng::Transform* t = &hits.front().graphic->transform(); t; t = t->parent())
+            if (&t->gameObject() == &button->gameObject()) onIt = true;
+        if (!onIt) continue;
+        Press(input, center);
+        releaseIn_ = 2;
+        tapCooldown_ = 90;
+        return;
+    }
+}
+
+} // namespace Runner

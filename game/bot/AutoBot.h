@@ -1,0 +1,99 @@
+#pragma once
+// A bot that plays the runner as a player does: it looks at what lies ahead of the blob (subjects it
+// can eat, gates and their numbers, enemies and subjects too big for it, the track edges) and answers
+// with pointer events only: a tap to start, a press held and dragged sideways to steer, a release,
+// and a tap on the result screen's button. Its caller feeds those events into the engine's input
+// where a driver feeds real or scripted input, before each frame's tick; it never moves the blob
+// nor changes game state.
+#include "platform/input/Input.h"
+#include "platform/math/Vector.h"
+#include "platform/scene/Ref.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace eng {
+class GameObject;
+class Scene;
+class World;
+} // namespace eng
+
+namespace Runner {
+
+class GameManager;
+class PL_Main;
+
+class AutoBot {
+public:
+    struct Options {
+        // Varies the bot's choices a little, so that runs with other seeds play differently.
+        uint64_t seed = 1;
+        // After a result, taps the result screen's button (which loads the next level).
+        bool continueAfterResult = true;
+    };
+
+    explicit AutoBot(Options options);
+
+    // Before the tick of a frame lasting frameTime seconds: reads the running scene and feeds the
+    // frame's pointer events into input.
+    void Feed(eng::World& world, eng::Input& input, float frameTime);
+
+    // The sideways position the bot steers to (world x), for logs and tests.
+    float targetX() const { return targetX_; }
+    int presses() const { return presses_; }
+
+    // The drag, in screen pixels, that asks the blob to move `offset` units of its steering (a drag
+    // across the whole screen width is 1 / 1.3 of a unit).
+    static float PixelsForOffset(float offset, int screenWidth);
+
+    // What can be seen ahead of the blob, classified against its size.
+    enum class Kind { Edible, Hazard, Gate, Ignore };
+    struct Thing {
+        Kind kind = Kind::Ignore;
+        float x = 0, z = 0;
+        float halfWidth = 0.3f;
+        // Size change of a gate, or the size an edible subject adds.
+        float gain = 0;
+    };
+    // The score of steering to laneX from blob x: what the blob would meet on the way there, given
+    // its forward and sideways speeds (units per second) and its half width. Higher is better.
+    static float ScoreLane(float laneX, float blobX, float blobZ, float blobHalf, float forwardSpeed,
+                           float sideSpeed, const std::vector<Thing>& ahead, float lookAhead);
+
+private:
+    void OnScene(eng::World& world);
+    void Collect(eng::World& world);
+    void Steer(eng::Input& input, const PL_Main& player, float dt);
+    void TapResultButton(eng::World& world, eng::Input& input);
+    void Press(eng::Input& input, eng::Vector2 at);
+    void Release(eng::Input& input);
+
+    Options options_;
+    std::mt19937_64 random_;
+    const eng::Scene* scene_ = nullptr;
+    int64_t sceneFrames_ = 0;
+    int startDelay_ = 0;
+    eng::Ref<GameManager> gameManager_;
+    std::vector<eng::Ref<eng::GameObject>> things_;
+    int64_t framesSinceCollect_ = 0;
+    std::vector<Thing> ahead_;
+
+    // The pointer as the bot holds it.
+    bool held_ = false;
+    eng::Vector2 pointer_;
+    int64_t releaseIn_ = -1;
+    int64_t resultFrames_ = 0;
+    int64_t tapCooldown_ = 0;
+    int presses_ = 0;
+
+    // Steering.
+    float targetX_ = 0;
+    float pendingOffset_ = 0;
+    float lastZ_ = 0;
+    float forwardSpeed_ = 2;
+    int decideIn_ = 0;
+    float noise_ = 0.3f;
+};
+
+} // namespace Runner
