@@ -465,6 +465,14 @@ int Replay(const ReplayOptions& options) {
         std::fprintf(stderr, "runner: --replay: cannot start: %s\n", error.c_str());
         return 1;
     }
+    if (options.logScenes)
+        engine->AddRenderHook([e = engine.get(), last = std::string()]() mutable {
+            const std::string& name = e->world().activeScene().name();
+            if (name == last) return;
+            last = name;
+            std::printf("scene: '%s' is running\n", name.c_str());
+            std::fflush(stdout);
+        });
     size_t next = 0;
     const int64_t endFrame = rec->end->frame;
     auto feed = [&](int64_t frame, float& dt) {

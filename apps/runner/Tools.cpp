@@ -45,7 +45,7 @@ void Drive(Runner::AutoBot& bot, eng::Engine& engine, float dt) { bot.Feed(engin
 } // namespace
 
 LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t seed, double capSeconds,
-                   const std::function<void(eng::Engine&)>& atEnd) {
+                   const std::function<void(eng::Engine&)>& atEnd, bool drawState) {
     LevelRun run;
     run.scene = scene;
     run.seed = seed;
@@ -68,7 +68,7 @@ LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t se
         return run;
     }
     eng::PhysicsWorld physics(*engine);
-    eng::RenderSystem render(*engine);
+    auto render = std::make_unique<eng::RenderSystem>(*engine);
     std::string error;
     engine->sceneLoadFailedHooks.push_back([&](const std::string& m) { run.loadProblems.push_back(m); });
     // A scene outside the build list (a demo, a test copy) is loaded from its file.
@@ -94,6 +94,7 @@ LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t se
     driver.beforeTick = [&](int64_t, float& dt) { Drive(bot, *engine, dt); };
     // The first frame runs every start hook: what is logged until then belongs to the load.
     driver.Step();
+    if (!drawState) render.reset();
     for (const auto& line : log.lines())
         if (line.level >= eng::LogLevel::Warning)
             run.loadProblems.push_back(std::string(LevelName(line.level)) + ": " + line.text);
@@ -232,13 +233,17 @@ void Tools::AddOptions(CLI::App& app) {
     app.add_flag("--autoplay", autoplay_, "the bot plays (window or headless; headless stops after the first result)");
     app.add_flag("--validate-levels", validate_,
                  "play every level headless with the bot, --seeds times each, and print a table");
-    app.add_option("--seeds", seeds_, "seeds per level for --validate-levels (default: 3)")->check(CLI::Range(1, 1000));
+    seedsOption_ = app.add_option("--seeds", seeds_, "seeds per level for --validate-levels (default: 3)")
+                       ->check(CLI::Range(1, 1000));
     app.add_option("--record", record_, "write the run's input and frame times to FILE (see README)");
     app.add_option("--replay", replay_, "play a recorded run back and check that it ends the same");
 }
 
-bool Tools::Check(bool headless, std::string& why) const {
-    (void)headless;
+bool Tools::Check(std::string& why) const {
+    if (seedsOption_ && seedsOption_->count() > 0 && !validate_) {
+        why = "--seeds requires --validate-levels";
+        return false;
+    }
     if (validate_ && (!record_.empty() || !replay_.empty() || autoplay_)) {
         why = "--validate-levels runs on its own (not with --autoplay, --record or --replay)";
         return false;

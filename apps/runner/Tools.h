@@ -14,7 +14,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+} // namespace CLI
 
 namespace runnerapp {
 
@@ -48,9 +49,12 @@ struct ValidateOptions {
 };
 
 // Plays `scene` with a fresh engine and a fresh save folder. atEnd, when set, sees the engine when
-// the run is over (tests compare the figures with the game's state).
+// the run is over (tests compare the figures with the game's state). Unless drawState is set, the
+// render system (skinning, trails, particles, visibility: state only pictures read) runs for the
+// load and the first frame only, which makes a run several times faster.
 LevelRun PlayLevel(const std::filesystem::path& assets, const std::string& scene, uint64_t seed,
-                   double capSeconds, const std::function<void(eng::Engine&)>& atEnd = {});
+                   double capSeconds, const std::function<void(eng::Engine&)>& atEnd = {},
+                   bool drawState = false);
 
 // Plays every level (build-list scenes after the boot scene that have a run) with each seed, one
 // progress line per run, then a table per level. 0 when every level was won with some seed and
@@ -66,7 +70,7 @@ public:
     int RunStandalone(bool headless, const std::string& assets, const std::string& scene, uint64_t seed,
                       bool logScenes);
     // Refuses combinations that cannot work; false with the reason.
-    bool Check(bool headless, std::string& why) const;
+    bool Check(std::string& why) const;
 
     // After the start scene was loaded: the bot and the recorder, as asked for.
     void Begin(eng::Engine& engine, uint64_t seed, const std::string& scene);
@@ -82,6 +86,7 @@ private:
     void BeforeTick(int64_t frame, float& dt);
 
     bool autoplay_ = false;
+    CLI::Option* seedsOption_ = nullptr;
     bool validate_ = false;
     int seeds_ = 3;
     std::string record_;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (!dataDir.empty() && !UsableDataDir(dataDir, why)) return Refuse(why);
 
-    if (!tools.Check(headless, why)) return Refuse(why);
+    if (!tools.Check(why)) return Refuse(why);
     if (const int code = tools.RunStandalone(headless, assetsDir, scene, seed, logScenes); code >= 0) return code;
 
     TouchLog::enabled = logTouches;

@@ -35,13 +35,18 @@ constexpr int kLanes = 13;
 // Frames after a scene starts before the first tap (the start screen settles).
 constexpr int kStartDelayMin = 20;
 
-float HalfWidthOf(const eng::GameObject& go) {
-    if (const auto* c = go.GetComponent<eng::Collider>()) {
+// Half the sideways extent of an object's colliders (its own and its children's), about its x.
+float HalfWidthOf(const eng::GameObject& go, float fallback = 0.3f) {
+    const std::vector<eng::Collider*> colliders = go.GetComponentsInChildren<eng::Collider>();
+    const float x = go.transform().position().x;
+    float half = 0;
+    for (const eng::Collider* c : colliders) {
+        if (!c->enabled()) continue;
         const eng::Bounds b = c->bounds();
-        const float h = b.extents.x;
-        if (std::isfinite(h) && h > 0) return h;
+        const float h = std::max(std::abs(b.center.x + b.extents.x - x), std::abs(b.center.x - b.extents.x - x));
+        if (std::isfinite(h)) half = std::max(half, h);
     }
-    return 0.3f;
+    return half > 0 ? half : fallback;
 }
 
 } // namespace
@@ -56,15 +61,25 @@ float AutoBot::ScoreLane(float laneX, float blobX, float blobZ, float blobHalf, 
                          float sideSpeed, const std::vector<Thing>& ahead, float lookAhead) {
     float score = 0;
     const float way = laneX - blobX;
+    // Gates met at one place are all taken: a lane through a good and a bad one counts the worst.
+    struct Row {
+        float z, sum, worst;
+    };
+    std::vector<Row> gates;
+    const float forward = std::max(forwardSpeed, 0.1f);
     for (const Thing& t : ahead) {
-        const float dz = t.z - blobZ;
-        if (dz < -blobHalf || dz > lookAhead) continue;
-        // Where the blob is when it reaches the thing, steering to the lane at full speed.
-        const float time = std::max(dz, 0.0f) / std::max(forwardSpeed, 0.1f);
+        // Where the thing is when the blob catches up with it, if it moves.
+        const float closing = forward - t.vz;
+        const float dz0 = t.z - blobZ;
+        if (dz0 < -blobHalf || dz0 > lookAhead) continue;
+        const float time = closing > 0.1f ? std::max(dz0, 0.0f) / closing : std::max(dz0, 0.0f) / forward;
+        const float dz = std::max(dz0, 0.0f);
+        const float tx = t.x + t.vx * time;
+        // Where the blob is then, steering to the lane at full speed.
         const float reach = sideSpeed * time;
         const float x = blobX + std::clamp(way, -reach, reach);
-        const float gap = std::abs(x - t.x) - t.halfWidth - blobHalf;
-        const float near = 1.0f / (1.0f + std::max(dz, 0.0f) * 0.08f);
+        const float gap = std::abs(x - tx) - t.halfWidth - blobHalf;
+        const float near = 1.0f / (1.0f + dz * 0.08f);
         switch (t.kind) {
         case Kind::Hazard:
             // A margin around hazards: the blob's outline wobbles as it hops.
@@ -73,12 +88,24 @@ float AutoBot::ScoreLane(float laneX, float blobX, float blobZ, float blobHalf, 
         case Kind::Edible:
             if (gap < 0) score += (1.0f + 5.0f * t.gain) * near;
             break;
-        case Kind::Gate:
-            if (gap < -0.05f) score += 12.0f * t.gain * near;
+        case Kind::Gate: {
+            // A good gate must be passed through; a bad one kept clear of by the blob's own half
+            // width, as the gate beside it may grow the blob into it.
+            if (t.gain >= 0 ? gap >= -0.05f : gap >= blobHalf) break;
+            const float value = 12.0f * t.gain * near;
+            auto row = std::find_if(gates.begin(), gates.end(), [&](const Row& r) { return std::abs(r.z - t.z) < 1.0f; });
+            if (row == gates.end())
+                gates.push_back({t.z, value, value});
+            else {
+                row->sum += value;
+                row->worst = std::min(row->worst, value);
+            }
             break;
+        }
         case Kind::Ignore: break;
         }
     }
+    for (const Row& r : gates) score += r.worst < 0 ? std::min(r.worst, r.sum) : r.sum;
     return score;
 }
 
@@ -118,7 +145,7 @@ void AutoBot::Collect(eng::World& world) {
         if (!go.activeInHierarchy()) return;
         if (go.GetComponent<Subject>() || go.GetComponent<ZoneBasic>() || go.GetComponent<ObjSubject>() ||
             go.CompareTag("Enemy"))
-            things_.emplace_back(&go);
+            things_.push_back({&go, go.transform().position(), -1, 0, 0});
     });
     framesSinceCollect_ = 0;
 }
@@ -176,6 +203,7 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
         if (v > 0 && v < 100) forwardSpeed_ += (v - forwardSpeed_) * 0.2f;
     }
     lastZ_ = p.z;
+    clock_ += dt;
 
     float left = -3, right = 3;
     if (const PL_X* edges = player.pl_X.get()) {
@@ -184,22 +212,35 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
         if (std::isfinite(r)) right = r;
         if (right < left) std::swap(left, right);
     }
+    // The blob's body and its enemy sphere: whichever reaches further aside.
     float blobHalf = 0.5f * size;
     if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
-        blobHalf = HalfWidthOf(collider->gameObject());
+        blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), blobHalf));
+    if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
+        blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), blobHalf));
 
     if (--decideIn_ <= 0) {
         decideIn_ = 3;
         ahead_.clear();
         const float tenths = static_cast<float>(PL_Collider::SizeInTenths(size));
-        for (const auto& ref : things_) {
-            const eng::GameObject* go = ref.get();
+        for (auto& w : things_) {
+            const eng::GameObject* go = w.object.get();
             if (!go || !go->activeInHierarchy()) continue;
             const eng::Vector3 at = go->transform().position();
-            if (at.z < p.z - 2 || at.z > p.z + 40) continue;
+            // Speeds from where it was at the last look.
+            if (w.seenAt >= 0 && clock_ > w.seenAt) {
+                const float span = clock_ - w.seenAt;
+                w.vx = (at.x - w.last.x) / span;
+                w.vz = (at.z - w.last.z) / span;
+            }
+            w.last = at;
+            w.seenAt = clock_;
+            if (at.z < p.z - 2 || at.z > p.z + 60) continue;
             Thing t;
             t.x = at.x;
             t.z = at.z;
+            t.vx = std::clamp(w.vx, -50.0f, 50.0f);
+            t.vz = std::clamp(w.vz, -50.0f, 50.0f);
             t.halfWidth = HalfWidthOf(*go);
             if (const auto* s = go->GetComponent<Subject>()) {
                 if (s->isDel) continue;

@@ -52,6 +52,8 @@ public:
     struct Thing {
         Kind kind = Kind::Ignore;
         float x = 0, z = 0;
+        // Its sideways and forward speed (units per second): cars drive across and along.
+        float vx = 0, vz = 0;
         float halfWidth = 0.3f;
         // Size change of a gate, or the size an edible subject adds.
         float gain = 0;
@@ -75,7 +77,14 @@ private:
     int64_t sceneFrames_ = 0;
     int startDelay_ = 0;
     eng::Ref<GameManager> gameManager_;
-    std::vector<eng::Ref<eng::GameObject>> things_;
+    struct Watched {
+        eng::Ref<eng::GameObject> object;
+        eng::Vector3 last;
+        float seenAt = -1;
+        float vx = 0, vz = 0;
+    };
+    std::vector<Watched> things_;
+    float clock_ = 0;
     int64_t framesSinceCollect_ = 0;
     std::vector<Thing> ahead_;
 

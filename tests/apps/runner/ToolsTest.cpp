@@ -4,6 +4,7 @@
 // malformed files.
 #include "apps/runner/Modules.h"
 #include "apps/runner/Record.h"
+#include "apps/runner/SceneChoice.h"
 #include "apps/runner/Tools.h"
 #include "game/bot/AutoBot.h"
 #include "game/flow/GameManager.h"
@@ -88,13 +89,14 @@ struct LaneCase {
 };
 
 TEST(AutoBotLanes, ScoresWhatLiesAheadOnTheWay) {
-    const auto thing = [](Kind k, float x, float z, float gain = 0) {
+    const auto thing = [](Kind k, float x, float z, float gain = 0, float half = 0.3f, float vx = 0) {
         AutoBot::Thing t;
         t.kind = k;
         t.x = x;
         t.z = z;
-        t.halfWidth = 0.3f;
+        t.halfWidth = half;
         t.gain = gain;
+        t.vx = vx;
         return t;
     };
     const LaneCase cases[] = {
@@ -106,6 +108,11 @@ TEST(AutoBotLanes, ScoresWhatLiesAheadOnTheWay) {
         // At 5 units a second forward and 2 sideways, 3 units ahead is reached after 0.6 s: 1.2 units
         // aside at most, so steering to 2 cannot dodge an enemy at 0.5.
         {"an enemy too close to dodge across", {thing(Kind::Hazard, 0.5f, 3)}, -2.0f, 2.0f},
+        // Two gates side by side, 2 wide each: between them the blob takes both, the bad one too.
+        {"through the good gate alone, not both", {thing(Kind::Gate, -1, 8, 0.5f, 1), thing(Kind::Gate, 1, 8, -0.5f, 1)}, -1.5f, 0},
+        {"a good gate is not worth the bad one beside it", {thing(Kind::Gate, -1, 8, 0.5f, 1), thing(Kind::Gate, 1, 8, -0.2f, 1)}, 3.0f, 0},
+        // A car crossing from the left at 3 units a second is on the right when the blob gets there.
+        {"a crossing car is met where it will be", {thing(Kind::Hazard, -3, 10, 0, 0.5f, 3)}, -3.0f, 3.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +169,21 @@ TEST(AutoBotPlays, TheSameSeedPlaysTheSameRun) {
     EXPECT_EQ(a.frames, b.frames);
     EXPECT_EQ(a.finalSize, b.finalSize);
     EXPECT_EQ(a.eaten, b.eaten);
+}
+
+// The validator leaves the render system out after the first frame: play must not notice.
+TEST(AutoBotPlays, RunsEndTheSameWithoutTheDrawState) {
+    for (const char* scene : {"test_level", "level_01"}) {
+        SCOPED_TRACE(scene);
+        const LevelRun drawn = runnerapp::PlayLevel(ASSETS, scene, 2, 180, {}, true);
+        const LevelRun bare = runnerapp::PlayLevel(ASSETS, scene, 2, 180, {}, false);
+        EXPECT_TRUE(drawn.finished);
+        EXPECT_EQ(drawn.frames, bare.frames);
+        EXPECT_EQ(drawn.won, bare.won);
+        EXPECT_EQ(drawn.finalSize, bare.finalSize);
+        EXPECT_EQ(drawn.eaten, bare.eaten);
+        EXPECT_EQ(drawn.shieldsLost, bare.shieldsLost);
+    }
 }
 
 // ---- The validator's verdicts ----
@@ -282,11 +304,12 @@ TEST(Record, AScriptedDragWithUnevenFramesReplaysToTheSameEnd) {
         eng::EngineOptions eo;
         eo.dataDir = s.root / "data";
         eo.seed = 9;
+        // As the runner starts it: the build list that holds the scene.
+        eo.buildList = Runner::BuildListFor(ASSETS, "test_level");
         eng::Engine engine(eo);
         eng::PhysicsWorld physics(engine);
         eng::RenderSystem render(engine);
-        ASSERT_TRUE(engine.LoadSceneDocument(json::parse(ReadText(fs::path(ASSETS) / "scenes/test_level.json")),
-                                             "scenes/test_level.json", "test_level"));
+        ASSERT_TRUE(engine.LoadScene("test_level"));
         runnerapp::Recorder recorder(engine, 9, "test_level");
         eng::HeadlessDriver driver(engine);
         // Tap, then a slow drag right and back left while the blob runs.

@@ -72,6 +72,54 @@ TEST(ScriptedInput, DragPressMoveReleaseFrameByFrameForMouseAndTouch) {
     }
 }
 
+// Every event a source feeds is heard once, as fed (a touch's pointer-0 side is not a second event),
+// and feeding what was heard into another input gives it the same state, mouse or touch.
+TEST(InputEvents, AreHeardOnceAndFeedBackToTheSameState) {
+    for (bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        std::vector<std::pair<int64_t, InputEvent>> heard;
+        std::vector<Seen> live;
+        {
+            Engine engine(Options());
+            auto* probe = engine.world().activeScene().CreateGameObject("Probe")->AddComponent<InputProbe>();
+            probe->out = &live;
+            engine.world().StartLifecycle({&probe->gameObject()});
+            HeadlessDriver driver(engine);
+            engine.input().onEvent = [&](const InputEvent& e) { heard.push_back({engine.world().time().frameCount + 1, e}); };
+            driver.script().UseTouch(touch).Drag(2, 5, {100, 200}, {400, 200}).KeyPress(3, KeyCode::Space).KeyRelease(4, KeyCode::Space);
+            driver.RunFrames(6);
+            engine.input().onEvent = nullptr;
+        }
+        // Press, two moves, release, and the key's press and release.
+        ASSERT_EQ(heard.size(), 6u);
+        EXPECT_EQ(heard[0].second.kind, touch ? InputEvent::Kind::Touch : InputEvent::Kind::MouseButton);
+        EXPECT_EQ(heard[0].first, 2);
+        std::vector<Seen> replayed;
+        {
+            Engine engine(Options());
+            auto* probe = engine.world().activeScene().CreateGameObject("Probe")->AddComponent<InputProbe>();
+            probe->out = &replayed;
+            engine.world().StartLifecycle({&probe->gameObject()});
+            HeadlessDriver driver(engine);
+            size_t next = 0;
+            driver.beforeTick = [&](int64_t frame, float&) {
+                for (; next < heard.size() && heard[next].first == frame; ++next) engine.input().Feed(heard[next].second);
+            };
+            driver.RunFrames(6);
+        }
+        ASSERT_EQ(replayed.size(), live.size());
+        for (size_t i = 0; i < live.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(live[i].frame));
+            EXPECT_EQ(replayed[i].down, live[i].down);
+            EXPECT_EQ(replayed[i].held, live[i].held);
+            EXPECT_EQ(replayed[i].up, live[i].up);
+            EXPECT_EQ(replayed[i].pos, live[i].pos);
+            EXPECT_EQ(replayed[i].touches, live[i].touches);
+            EXPECT_EQ(replayed[i].space, live[i].space);
+        }
+    }
+}
+
 TEST(HeadlessDriver, SameSeedGivesTheSameRandomStream) {
     auto draw = [](uint64_t seed) {
         EngineOptions o = Options();
