@@ -173,7 +173,7 @@ class Level:
                 {"template": "pools/effects"},
                 {"template": "pools/texts"},
                 {"name": "Main Camera", "tag": "MainCamera", "pos": [0, 2.2, -3.6], "rot": [20, 0, 0],
-                 "components": [{"type": "Camera", "fieldOfView": 55, "farClipPlane": 400, "backgroundColor": sky},
+                 "components": [{"type": "Camera", "fieldOfView": 55, "farClipPlane": 1500, "backgroundColor": sky},
                                 {"type": "FollowCamera", "target": "Game/Player", "followOffset": [0, 2.2, -3.6],
                                  "damping": 0.12}]},
                 {"name": "Lighting", "components": [
@@ -190,7 +190,7 @@ class Level:
 
     def track_objects(self, pal):
         out = []
-        end = self.length + 60
+        end = self.length + 400  # the road runs on past the finish into the fog
         sections = self.track + [(end, None)]
         for i, (z, h) in enumerate(self.track):
             out.append({"name": "EdgeLeft%d" % i, "template": "level/edge_left", "pos": [-(h - 0.35), 0, z]})
@@ -201,7 +201,8 @@ class Level:
                                    {"type": "MeshRenderer", "materials": [{"asset": mat}]}]}
         mid = (end - 20) / 2
         out.append({"name": "Ground", "pos": [0, -0.5, mid], "components": [{"type": "BoxCollider", "size": [120, 1, end + 20]}]})
-        out.append(box("Grass", pal + "_grass", [0, -0.02, mid], [160, 1, end + 40], "Plane"))
+        # Far wider than any view: a big blob's camera sees the ground fade into the fog, not end.
+        out.append(box("Grass", pal + "_grass", [0, -0.06, mid], [4000, 1, 4000], "Plane"))
         for i in range(len(self.track)):
             z0, h = sections[i]
             z1 = sections[i + 1][0]
@@ -213,8 +214,8 @@ class Level:
                 out.append(box("Curb%s%d" % (nm, i), pal + "_curb", [side * (h + 0.1), 0.06, zc], [0.2, 0.12, L]))
                 out.append(box("Walk%s%d" % (nm, i), pal + "_sidewalk", [side * (h + 1.2), 0.04, zc], [2.0, 0.08, L]))
             z = z0 + 3
-            while z < z1 - 1:
-                out.append(box("Dash%d_%d" % (i, int(z)), "level/lane", [0, 0.01, z], [0.15, 1, 2.5], "Plane"))
+            while z < min(z1, self.length + 60) - 1:
+                out.append(box("Dash%d_%d" % (i, int(z)), "level/lane", [0, 0.015, z], [0.15, 1, 2.5], "Plane"))
                 z += 6
         return out
 
@@ -557,24 +558,24 @@ L.lamps(6, 285, 14)
 L.houses(10, 286, 16, step=13)
 
 # 12: the long lavender run: every trick at once and a town at the end for the biggest blob.
-L = level(12, "Twilight Town", "lavender", "praise", [(0, 3.5), (70, 2.5), (120, 5), (200, 3.5), (250, 6), (320, 11)], 430)
+L = level(12, "Twilight Town", "lavender", "praise", [(0, 3.5), (70, 3.0), (120, 5), (200, 3.5), (250, 6), (320, 11)], 430)
 L.line("tomato", -1, 4, 18, 1.4)
 L.line("tomato", 1, 5, 19, 1.4)
 L.scatter("cola", 20, 34, 8, 2.8)
 L.gates(38, ("plus", 5, -1.9), ("minus", 5, 1.9))
 L.scatter("paste", 44, 56, 6, 2.8)
 L.scatter("bottle", 56, 66, 5, 2.8)
-L.enemy(-1.9, 78)
-L.enemy(1.9, 88)
-L.enemy(-1.9, 98)
+L.enemy(-2.3, 78)
+L.enemy(2.3, 90)
+L.enemy(-2.3, 102)
 L.gates(108, ("minus", 3, 0), width=3.0)
 L.gates(126, ("multiply", 2, -2.5), ("minus", 8, 2.5))
 L.ramp(130)
 L.scatter("cone", 156, 168, 6, 4.2)
 L.scatter("hydrant", 160, 172, 5, 4.2)
-L.enemy(-3.6, 176)
-L.enemy(3.6, 176)
-L.enemy(1.5, 192)
+L.enemy(-4.0, 176)
+L.enemy(4.0, 176)
+L.enemy(2.6, 194)
 L.row("bin", 204, [-1.6, 1.6])
 L.barrier(0, 214, 2.5, 3)
 L.row("tyres", 222, [-1.5, 1.5])
@@ -584,13 +585,13 @@ L.line("person", -4, 258, 290, 6)
 L.line("person", 4, 257, 293, 6)
 L.walker(0, 266, 5.2, run=True)
 L.walker(0, 280, 5.2, run=True)
-L.gates(304, ("multiply", 2, -3), ("minus", 12, 3))
+L.gates(304, ("multiply", 2, -3), ("plus", 10, 3))
 L.traffic(306, 316, 4.8, speed=6)
 L.row("car", 332, [-8, -3, 3, 8])
 L.row("car", 346, [-5, 0, 5])
 L.barrier(-4.5, 356, 10, 4)
 L.barrier(4.5, 356, 10, 4)
-L.gates(364, ("multiply", 2, -5.5), ("minus", 25, 5.5), width=5.5)
+L.gates(364, ("multiply", 2, -5.5), ("plus", 20, 5.5), width=5.5)
 L.row("house", 384, [-7, 0, 7])
 L.row("house", 404, [-4, 4])
 L.lamps(6, 315, 14)

@@ -178,6 +178,7 @@ bool LevelRun::Play(int maxFrames, std::string& how) {
         const float S = pl->sizePlayer;
         const float left = std::max(pl->pl_X->Get_X_left(), -40.0f), right = std::min(pl->pl_X->Get_X_right(), 40.0f);
         const float target = ChooseX(p.x, p.z, S, left, right);
+        // GW_LEVEL_TRACE=1 prints the run, for tuning a level that is lost.
         if (std::getenv("GW_LEVEL_TRACE") && f % 20 == 0)
             std::printf("  z %.1f x %.2f size %.2f shields %d target %.2f\n", p.z, p.x, S, pl->pl_Ememy->Chance, target);
         // A drag of dx pixels asks for 1.3 dx / width of the blob's sideways reach (4 S).
