@@ -54,10 +54,15 @@ bool Jelly(Picture::Rgb c) { return c.g > 0.55f && c.r < 0.35f && c.b > 0.25f &&
 
 TEST_F(RunnerWindow, TheTestLevelShowsTheBlobMidRun) {
     Start({"--scene", "test_level", "--log-touches"});
-    const size_t from = Lines().size();
-    MoveTo(270, 600);
-    ASSERT_TRUE(Xdo("click 1"));
-    ASSERT_FALSE(WaitFor("touch: begin", from).empty()) << Log();
+    // Tap until the game hears one: on a loaded machine the first may come before its first frames.
+    bool heard = false;
+    for (int i = 0; i < 10 && !heard; ++i) {
+        const size_t from = Lines().size();
+        MoveTo(270, 600);
+        ASSERT_TRUE(Xdo("click 1"));
+        heard = !WaitFor("touch: begin", from, 3s).empty();
+    }
+    ASSERT_TRUE(heard) << Log();
     std::this_thread::sleep_for(1500ms);
     const Picture shot = Screenshot();
     ASSERT_EQ(shot.w, 540);
