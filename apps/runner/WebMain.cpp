@@ -190,7 +190,8 @@ struct WebApp {
                 Fatal("the address parameter autoplay='" + *autoplay + "' is not 0 or 1");
                 return false;
             }
-            if (*autoplay == "1") bot = std::make_unique<Runner::AutoBot>(Runner::AutoBot::Options{options.seed, true});
+            if (*autoplay == "1")
+                bot = std::make_unique<Runner::AutoBot>(Runner::AutoBot::Options{options.seed, true});
         }
         if (auto frameTime = Param("frameTime")) {
             const auto v = Number<double>(*frameTime);
@@ -234,7 +235,9 @@ struct WebApp {
             ShowError(error);
         }
         if (bot)
-            driver->beforeTick = [this](int64_t, float& dt) { bot->Feed(engine->world(), engine->input(), dt); };
+            driver->beforeTick = [this](int64_t, float& dt) {
+                bot->Feed(engine->world(), engine->input(), dt);
+            };
         driver->onFrame = [this](int64_t) { PublishScene(); };
         driver->onFatal = [this](const std::string& message) { Fatal(message); };
         PublishScene();
