@@ -7,12 +7,15 @@
 //   ?pixelRatio=R       draw at most R pixels per CSS pixel (default 3)
 //   ?antialias=0        no multisampling
 //   ?frameTime=S        every frame advances S seconds of game time, whatever the real time (tests)
+//   ?autoplay=1         the bot plays: its taps and drags go into the game's input before each frame,
+//                       and after a result it taps the result screen's button, so the levels follow on
 // Saves go to an IndexedDB-backed folder; see platform/app/WebStorage.h.
 #include "apps/runner/Demo.h"
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "apps/runner/SceneChoice.h"
 #include "framework/data/DataMainManager.h"
+#include "game/bot/AutoBot.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PL_Main.h"
 #include "platform/app/WebDriver.h"
@@ -116,6 +119,7 @@ struct WebApp {
     std::unique_ptr<eng::PhysicsWorld> physics;
     std::unique_ptr<eng::RenderSystem> render;
     std::unique_ptr<eng::WebDriver> driver;
+    std::unique_ptr<Runner::AutoBot> bot;
     std::string sceneShown;
     bool sceneFailed = false;
 
@@ -181,6 +185,14 @@ struct WebApp {
             web.maxPixelRatio = *v;
         }
         web.antialias = Param("antialias") != "0";
+        if (auto autoplay = Param("autoplay")) {
+            if (*autoplay != "0" && *autoplay != "1") {
+                Fatal("the address parameter autoplay='" + *autoplay + "' is not 0 or 1");
+                return false;
+            }
+            if (*autoplay == "1")
+                bot = std::make_unique<Runner::AutoBot>(Runner::AutoBot::Options{options.seed, true});
+        }
         if (auto frameTime = Param("frameTime")) {
             const auto v = Number<double>(*frameTime);
             if (!v || !(*v > 0 && *v <= 0.25)) {
@@ -222,6 +234,10 @@ struct WebApp {
             eng::Log::Error("runner: cannot start: " + error);
             ShowError(error);
         }
+        if (bot)
+            driver->beforeTick = [this](int64_t, float& dt) {
+                bot->Feed(engine->world(), engine->input(), dt);
+            };
         driver->onFrame = [this](int64_t) { PublishScene(); };
         driver->onFatal = [this](const std::string& message) { Fatal(message); };
         PublishScene();

@@ -2,13 +2,13 @@
 // how heavy a frame is for a CPU, not what a phone's GPU reaches):
 //  - the size of every file the page downloads, raw and compressed (gzip -9, brotli): target < 5 MB;
 //  - time to first frame (navigation to the first drawn frame, and to the first level's);
-//  - frames per second during a run of the game's level (test_level; the build list's first level when
-//    it has none), at a phone's viewport and several pixel ratios.
+//  - frames per second during a run of the build list's first level played by the bot (?autoplay=1),
+//    in real time, at a phone's viewport and several pixel ratios.
 // Usage: node bench/web/bench.mjs [BUILD_DIR] [--seconds S] [--loads N]   (scripts/web-bench.sh builds first)
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
-import { buildList, launch, levelScene, phone, root, serve, waitForFrames, waitForScene } from '../../tests/web/harness.mjs';
+import { launch, levelScene, phone, root, serve, waitForFrames, waitForScene } from '../../tests/web/harness.mjs';
 
 const args = process.argv.slice(2);
 const opt = (name, fallback) => {
@@ -24,7 +24,7 @@ const target = 5 * 1024 * 1024;
 const kb = (n) => (n / 1024).toFixed(1).padStart(9) + ' kB';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-const runLevel = buildList().includes('test_level') ? 'test_level' : levelScene(1);
+const runLevel = levelScene(1);
 const server = await serve(dir);
 const browser = await launch();
 const result = { files: [], firstFrameMs: [], firstLevelFrameMs: [], fps: [] };
@@ -60,31 +60,31 @@ try {
     result.firstLevelFrameMs.push(level.sceneAt);
     await context.close();
   }
-  // Frames per second during a run: a touch starts it and drags steer, in real time.
+  // Frames per second during a run: a fresh save starts at the first level, the bot plays it.
   for (const [ratio, antialias] of [[1, true], [1, false], [2, true], [3, true]]) {
     const { page, context } = await phone(browser, { dpr: ratio });
-    await page.goto(server.url + '?scene=' + runLevel + '&pixelRatio=' + ratio + (antialias ? '' : '&antialias=0'));
+    await page.goto(server.url + '?autoplay=1&pixelRatio=' + ratio + (antialias ? '' : '&antialias=0'));
     await waitForScene(page, runLevel);
-    const cdp = await context.newCDPSession(page);
-    const touch = (type, x) => cdp.send('Input.dispatchTouchEvent', {
-      type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: 600, id: 1, radiusX: 1, radiusY: 1, force: 1 }],
-    });
-    await touch('touchStart', 195);
-    const start = await page.evaluate(() => ({ frames: Module.gwProbe.frames, time: performance.now(), game: Module.gwProbe.time }));
-    const until = Date.now() + seconds * 1000;
-    for (let t = 0; Date.now() < until; ++t) {
-      await touch('touchMove', 195 + 120 * Math.sin(t / 10));
-      await page.waitForTimeout(50);
-    }
-    await touch('touchEnd', 195);
-    const end = await page.evaluate(() => ({ frames: Module.gwProbe.frames, time: performance.now(), game: Module.gwProbe.time }));
+    await page.waitForFunction(() => Module.gwProbe.game && Module.gwProbe.game.status === 5, null, { polling: 20 });
+    const sample = () => page.evaluate(() => ({
+      frames: Module.gwProbe.frames, time: performance.now(), game: Module.gwProbe.time,
+      status: Module.gwProbe.game ? Module.gwProbe.game.status : -1, z: Module.gwProbe.game ? Module.gwProbe.game.z : 0,
+    }));
+    const start = await sample();
+    // Until the measuring time is up or the run has its result, whichever comes first.
+    await page.waitForFunction(() => !Module.gwProbe.game || Module.gwProbe.game.status >= 10, null,
+      { polling: 100, timeout: seconds * 1000 }).catch(() => {});
+    const end = await sample();
     const probe = await page.evaluate(() => Module.gwProbe);
     result.fps.push({
       pixelRatio: ratio,
       antialias,
       pixels: `${probe.pixelWidth}x${probe.pixelHeight}`,
+      seconds: (end.time - start.time) / 1000,
       fps: ((end.frames - start.frames) * 1000) / (end.time - start.time),
       gameSecondsPerSecond: ((end.game - start.game) * 1000) / (end.time - start.time),
+      distance: end.z - start.z,
+      result: end.status === 10 ? 'won' : end.status === 20 ? 'lost' : 'running',
     });
     await context.close();
   }
@@ -107,7 +107,8 @@ console.log(`  compressed total ${(sum.gzip / 1048576).toFixed(2)} MB (gzip) aga
 console.log(`web bench: time to first frame, ${loads} fresh loads from localhost`);
 console.log(`  first frame      median ${median(result.firstFrameMs).toFixed(0)} ms  (${result.firstFrameMs.map((x) => x.toFixed(0)).join(', ')})`);
 console.log(`  first level seen median ${median(result.firstLevelFrameMs).toFixed(0)} ms  (${result.firstLevelFrameMs.map((x) => x.toFixed(0)).join(', ')})`);
-console.log(`web bench: frames per second during a run of ${runLevel}, ${seconds} s each, 390x844 CSS px, software WebGL`);
+console.log(`web bench: frames per second during the bot's run of ${runLevel} (?autoplay=1), up to ${seconds} s each, 390x844 CSS px, software WebGL`);
 for (const f of result.fps)
-  console.log(`  pixel ratio ${f.pixelRatio} ${('(' + f.pixels + (f.antialias ? ', multisampled)' : ', no multisampling)')).padEnd(32)} ${f.fps.toFixed(1).padStart(6)} fps, game time ${f.gameSecondsPerSecond.toFixed(2)} s per s`);
+  console.log(`  pixel ratio ${f.pixelRatio} ${('(' + f.pixels + (f.antialias ? ', multisampled)' : ', no multisampling)')).padEnd(32)} ${f.fps.toFixed(1).padStart(6)} fps, game time ${f.gameSecondsPerSecond.toFixed(2)} s per s, ` +
+    `${f.seconds.toFixed(1)} s, ${f.distance.toFixed(1)} units run, ${f.result}`);
 writeFileSync(path.join(dir, '..', 'bench.json'), JSON.stringify({ ...result, total: sum }, null, 2));

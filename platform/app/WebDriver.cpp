@@ -237,6 +237,7 @@ void WebDriver::Frame() {
     try {
         // Layout changes (rotation, browser bars, zoom) do not all raise a resize event.
         UpdateSize();
+        if (beforeTick) beforeTick(engine_.world().time().frameCount + 1, dt);
         engine_.Tick(dt);
         if (onFrame) onFrame(engine_.world().time().frameCount);
     } catch (const std::exception& e) {

@@ -47,6 +47,9 @@ public:
     void Start();
     void Stop();
 
+    // Called before each frame's tick with the frame number it makes and its time step (which it may
+    // change): scripted or bot input goes into the engine's input here, where the browser's goes.
+    std::function<void(int64_t frame, float& frameTime)> beforeTick;
     // Called after each frame with the engine's frame count.
     std::function<void(int64_t frame)> onFrame;
     // Called once when a frame throws; the loop stops and the page shows the message.

@@ -340,11 +340,70 @@ check('in the test level a touch starts the run and a drag steers; the win is sa
   }
 });
 
-// The autoplay bot does not exist yet: the run above is won by a scripted drag in the test level (a
-// demo scene), not in the build list's first level.
-const notYetCovered = [
-  'the first level of the build list won by the autoplay bot from a URL parameter (no bot yet; the test level is won by a scripted drag above)',
-];
+// The build list's first level played by the bot from the address: its taps and drags go through the
+// game's input, it wins, the win is saved, it taps the result screen's button and the next level loads;
+// a reload starts there too. Game time runs at 1/30 s a frame and the picture at half resolution.
+check('with ?autoplay=1 the bot wins the first level, goes on to the next, and a reload keeps it', async (b, url) => {
+  const fast = '?pixelRatio=0.5&antialias=0&frameTime=0.0333';
+  const { page, log, context } = await phone(b);
+  try {
+    await page.goto(url + fast + '&autoplay=1&seed=7');
+    let probe = await waitForScene(page, levelScene(1));
+    assert.ok(probe.game, 'the first level has a game flow');
+    await page.waitForFunction(() => Module.gwProbe.game && Module.gwProbe.game.status === 5, null,
+      { polling: 50, timeout: 10000 });
+
+    // The run, sampled: the bot steers (the blob moves sideways) and the blob runs forward.
+    const xs = [];
+    let shot = false, result = null;
+    const until = Date.now() + 120000;
+    while (Date.now() < until) {
+      const g = await page.evaluate(() => Module.gwProbe.game);
+      if (!g) break;
+      if (g.status >= 10) { result = g; break; }
+      xs.push(g.x);
+      if (!shot && g.z > 15) {
+        const png = await page.screenshot({ path: path.join(shots, 'autoplay-mid-run.png') });
+        const { pixels } = decodePng(png);
+        const colours = new Set();
+        for (let i = 0; i < pixels.length; i += 4 * 31) colours.add(pixels.readUInt32BE(i));
+        assert.ok(colours.size > 100, 'the mid-run screenshot has only ' + colours.size + ' colours');
+        shot = true;
+      }
+      await page.waitForTimeout(100);
+    }
+    assert.ok(result, 'the run ended with a result within two minutes');
+    assert.equal(result.status, 10, 'the bot won the first level (status ' + result.status + ')');
+    assert.ok(shot, 'a screenshot was taken mid-run');
+    assert.ok(Math.max(...xs) - Math.min(...xs) > 0.3, 'the bot steered sideways: x from ' + Math.min(...xs) + ' to ' + Math.max(...xs));
+    const input = await page.evaluate(() => Module.gwProbe.input);
+    assert.equal(input.touchStart + input.mouseDown, 0, 'the run was played by the bot, not by browser events');
+    assert.match(lines(log, /gameFinished/).join('\n'), /"levelComplete":true/);
+
+    // The bot taps the result screen's button: the next level loads, and the save says so.
+    await waitForScene(page, levelScene(2));
+    await page.evaluate(() => Module.gwDebug.flushed());
+    assert.equal(await page.evaluate(() => Module.gwDebug.saved('nLevel')), 2, 'the win counted one level up');
+
+    await page.goto(url + fast);
+    await waitForScene(page, levelScene(2));
+    assert.equal(await page.evaluate(() => Module.gwDebug.saved('nLevel')), 2);
+    assertCleanConsole(log);
+  } finally {
+    await context.close();
+  }
+});
+
+check('an autoplay value other than 0 or 1 is refused with a message on the page', async (b, url) => {
+  const { page, context } = await phone(b);
+  try {
+    await page.goto(url + '?autoplay=yes');
+    await page.waitForSelector('#error', { state: 'visible', timeout: 10000 });
+    assert.match(await page.textContent('#errorText'), /autoplay='yes' is not 0 or 1/);
+  } finally {
+    await context.close();
+  }
+});
 
 const server = await serve(dir);
 const browser = await launch();
@@ -365,7 +424,6 @@ try {
   await browser.close();
   server.stop();
 }
-for (const n of notYetCovered) console.log(`not yet ${n}`);
 console.log(`web e2e: ${checks.length - failed} of ${checks.length} checks passed in ${((Date.now() - started) / 1000).toFixed(1)} s; screenshots in ${shots}`);
 writeFileSync(path.join(shots, 'result.txt'), failed ? 'failed\n' : 'passed\n');
 process.exit(failed ? 1 : 0);
