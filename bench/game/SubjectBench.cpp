@@ -153,8 +153,9 @@ struct Totals {
     }
 };
 
-// A brute force: every subject reclassified and window-tested every frame.
-void BruteForce(SubjectManager& m, float S, float z) {
+// A brute force: every subject reclassified and window-tested every frame. Out of line, so that a
+// profiler can count it apart from the frame around it (one call per frame).
+[[gnu::noinline]] void BruteForce(SubjectManager& m, float S, float z) {
     const float lo = S / 5, hi = S * 0.5f;
     for (int i = 0; i < m.countSubjectS; ++i) {
         Subject* s = m.subjectS[static_cast<size_t>(i)].get();

@@ -25,7 +25,12 @@ enum HookBits : unsigned {
     kHookUpdate = 1u << 0,
     kHookFixedUpdate = 1u << 1,
     kHookLateUpdate = 1u << 2,
-    kHookAll = kHookUpdate | kHookFixedUpdate | kHookLateUpdate,
+    // Enable and disable hooks: pooled objects switch on and off often, and most of their
+    // components (transforms, mesh filters) have nothing to do then.
+    kHookOnEnable = 1u << 3,
+    kHookOnDisable = 1u << 4,
+    kHookPerFrame = kHookUpdate | kHookFixedUpdate | kHookLateUpdate,
+    kHookAll = kHookPerFrame | kHookOnEnable | kHookOnDisable,
 };
 
 class Component : public Object {
@@ -80,7 +85,8 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
-    // Which per-frame hooks this type overrides; set when the component is made through MakeComponent.
+    // Which per-frame and enable/disable hooks this type overrides; set when the component is made
+    // through MakeComponent (all of them otherwise).
     unsigned hookMask() const { return hookMask_; }
     int executionOrder() const { return executionOrder_; }
     bool awoken() const { return awoken_; }
@@ -118,6 +124,8 @@ constexpr unsigned DetectHooks() {
         mask |= kHookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), decltype(&Component::LateUpdate)>)
         mask |= kHookLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::OnEnable), decltype(&Component::OnEnable)>) mask |= kHookOnEnable;
+    if constexpr (!std::is_same_v<decltype(&T::OnDisable), decltype(&Component::OnDisable)>) mask |= kHookOnDisable;
     return mask;
 }
 

@@ -105,7 +105,7 @@ void World::AwakeAndEnable(GameObject& go) {
 
 void World::ComponentActivated(Component& c) {
     c.live_ = true;
-    Guard(c, "OnEnable", [&] { c.OnEnable(); });
+    if (c.hookMask() & kHookOnEnable) Guard(c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.live_) return; // disabled itself in OnEnable
     if (!c.started_) {
         if (!c.queuedStart_) {
@@ -114,6 +114,7 @@ void World::ComponentActivated(Component& c) {
         }
         return;
     }
+    if (!(c.hookMask() & kHookPerFrame)) return;
     update_.Add(&c, 0);
     fixed_.Add(&c, 1);
     late_.Add(&c, 2);
@@ -121,10 +122,12 @@ void World::ComponentActivated(Component& c) {
 
 void World::ComponentDeactivated(Component& c) {
     c.live_ = false;
-    update_.Remove(&c, 0);
-    fixed_.Remove(&c, 1);
-    late_.Remove(&c, 2);
-    Guard(c, "OnDisable", [&] { c.OnDisable(); });
+    if (c.hookMask() & kHookPerFrame) { // never listed otherwise
+        update_.Remove(&c, 0);
+        fixed_.Remove(&c, 1);
+        late_.Remove(&c, 2);
+    }
+    if (c.hookMask() & kHookOnDisable) Guard(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
 void World::HookList::Add(Component* c, int slotIndex) {

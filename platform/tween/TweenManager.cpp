@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -258,7 +259,10 @@ uint32_t TweenManager::Allocate() {
     TweenNode& n = Node(index);
     const uint32_t generation = n.generation;
     std::vector<Step> steps = std::move(n.steps); // keeps its capacity across reuse
-    n = TweenNode{};
+    // Built again in place rather than assigned from a fresh node: no temporary of the whole node
+    // to make, move from and destroy. A free node holds no callbacks, so nothing runs here.
+    n.~TweenNode();
+    ::new (static_cast<void*>(&n)) TweenNode();
     n.generation = generation;
     n.steps = std::move(steps);
     n.state = NodeState::Live;

@@ -841,3 +841,120 @@ TEST_F(EngineTest, ForgottenTemplatesAreReadAgainAndRestoredOnesComeBack) {
     e->assets().RestoreTemplates(std::move(old));
     EXPECT_EQ(x(), 1);
 }
+
+namespace {
+
+// Hooks it has only through its base; must still get every one.
+class InheritedTracer : public Tracer {};
+// No hooks of its own at all.
+class Silent : public Component {};
+// On enable, switches two sibling components (found by label) the other way.
+class Toggler : public Component {
+public:
+    std::string off, on;
+    void Fields(FieldVisitor& f) override {
+        f("off", off);
+        f("on", on);
+    }
+    void OnEnable() override {
+        Trace().push_back("Toggler.OnEnable");
+        std::vector<Tracer*> tracers;
+        gameObject().GetComponents(tracers);
+        for (Tracer* t : tracers) {
+            if (t->label == off) t->SetEnabled(false);
+            if (t->label == on) t->SetEnabled(true);
+        }
+    }
+};
+
+class ActivationTest : public EngineTest {
+protected:
+    ActivationTest() {
+        auto& r = ComponentRegistry::Global();
+        r.Register<InheritedTracer>("InheritedTracer");
+        r.Register<Silent>("Silent");
+        r.Register<Toggler>("Toggler");
+    }
+};
+
+TEST_F(ActivationTest, SwitchingAnObjectRunsEveryHookInHierarchyOrderIncludingInheritedOnes) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "Root", "components": [{"type": "Silent"}, {"type": "Tracer", "label": "A", "traceUpdate": false}],
+         "children": [
+            {"name": "Kid", "components": [{"type": "Silent"}, {"type": "InheritedTracer", "label": "B", "traceUpdate": false},
+                                            {"type": "Tracer", "label": "C", "traceUpdate": false}]}]}]})"));
+    HeadlessDriver d(*e);
+    d.Step();
+    GameObject* root = e->world().Find("Root");
+    ASSERT_NE(root, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        Trace().clear();
+        root->SetActive(false);
+        root->SetActive(true);
+        EXPECT_EQ(Trace(), (std::vector<std::string>{"A.OnDisable", "B.OnDisable", "C.OnDisable", "A.OnEnable",
+                                                     "B.OnEnable", "C.OnEnable"}))
+            << "round " << round;
+    }
+    // The inherited Update runs too.
+    root->transform().GetChild(0)->gameObject().GetComponent<InheritedTracer>()->traceUpdate = true;
+    Trace().clear();
+    d.Step();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"B.Update"}));
+}
+
+TEST_F(ActivationTest, AComponentSwitchedByASiblingsEnableHookGetsItsHooksOnceAndInOrder) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "Pooled", "components": [{"type": "Toggler", "off": "X", "on": "Y"},
+            {"type": "Tracer", "label": "X", "traceUpdate": false},
+            {"type": "Tracer", "label": "Y", "traceUpdate": false, "enabled": false},
+            {"type": "Silent"}]}]})"));
+    HeadlessDriver d(*e);
+    d.Step();
+    GameObject* go = e->world().Find("Pooled");
+    ASSERT_NE(go, nullptr);
+    std::vector<Tracer*> tracers;
+    go->GetComponents(tracers);
+    ASSERT_EQ(tracers.size(), 2u);
+    // After the load X is off and Y on; put them back as the file has them, with the object off.
+    go->SetActive(false);
+    Trace().clear();
+    tracers[0]->SetEnabled(true);
+    tracers[1]->SetEnabled(false);
+    EXPECT_TRUE(Trace().empty()) << "nothing runs on an inactive object";
+    go->SetActive(true);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"Toggler.OnEnable", "Y.OnEnable"}));
+    EXPECT_FALSE(tracers[0]->enabled());
+    EXPECT_TRUE(tracers[1]->isActiveAndEnabled());
+    Trace().clear();
+    go->SetActive(false);
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"Y.OnDisable"}));
+}
+
+TEST_F(EngineTest, APooledInstanceDestroyedWhileInThePoolIsReplacedOnTheNextSpawn) {
+    assets.Write("templates/item.json", R"({"name": "Item", "components": [{"type": "PoolItem"}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "Pool", "components": [{"type": "PoolInstaller", "poolSize": 1, "PrefabItem": "item"}]},
+        {"name": "User", "components": [{"type": "PoolUser"}]}]})"));
+    auto* factory = e->world().Find("User")->GetComponent<PoolUser>()->factory;
+    ASSERT_NE(factory, nullptr);
+    PoolItem* first = factory->Create();
+    ASSERT_NE(first, nullptr);
+    const ObjectId firstId = first->gameObject().id();
+    first->pool->Despawn(first);
+    e->world().DestroyImmediate(&first->gameObject());
+    EXPECT_FALSE(Object::IsAlive(firstId));
+
+    PoolItem* next = factory->Create();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->gameObject().activeInHierarchy());
+    EXPECT_EQ(factory->pool()->NumGrown(), 1) << "the destroyed one is not handed out again";
+    EXPECT_EQ(factory->pool()->NumActive(), 1);
+    next->pool->Despawn(next);
+    EXPECT_FALSE(next->gameObject().activeInHierarchy());
+    EXPECT_EQ(factory->pool()->NumInactive(), 1);
+}
+
+} // namespace

@@ -728,6 +728,38 @@ TEST_F(TweenTest, OldHandleDoesNotReachTheTweenThatReusedItsSlot) {
     EXPECT_FALSE(reused.IsActive());
 }
 
+TEST_F(TweenTest, ASlotReusedAfterATweenWithEverySettingStartsFromTheDefaults) {
+    int callbacks = 0;
+    Tween old = FloatTo(10.0f, 0.5f)
+                    .SetEase(Ease::InQuad)
+                    .SetDelay(0.25f)
+                    .SetRelative()
+                    .SetUpdate(true)
+                    .SetLoops(2, LoopType::Yoyo)
+                    .SetTarget(&value)
+                    .OnStart([&] { ++callbacks; })
+                    .OnComplete([&] { ++callbacks; })
+                    .OnKill([&] { ++callbacks; })
+                    .SetLink([] { return true; });
+    old.From(3.0f);
+    Run(2.0f);
+    ASSERT_FALSE(old.IsActive());
+    const int before = callbacks;
+    value = 0;
+    Tween reused = FloatTo(1.0f, 1.0f);
+    ASSERT_EQ(reused.id().index, old.id().index) << "the slot is recycled";
+    Step(0.5f);
+    // The default ease, from the current value, absolute, no delay, scaled time.
+    EXPECT_FLOAT_EQ(value, EaseValue(kDefaultEase, 0.5f));
+    tweens.Update(0.0f, 0.25f);
+    EXPECT_FLOAT_EQ(value, EaseValue(kDefaultEase, 0.5f)) << "unscaled time alone does not move it";
+    Run(1.0f);
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    EXPECT_FALSE(reused.IsActive()) << "one loop";
+    EXPECT_EQ(tweens.Kill(&value), 0) << "no target carried over";
+    EXPECT_EQ(callbacks, before) << "callbacks of the old tween never run again";
+}
+
 TEST_F(TweenTest, HandleOutlivingItsManagerIsInactive) {
     Tween t;
     {
