@@ -211,6 +211,10 @@ struct PhysicsWorldImpl {
     };
     std::vector<Quiet> quiet, nextQuiet;
     std::vector<Touch> quietTouches, nextQuietTouches;
+    // Touches taken over from quiet manifolds in this step, and the manifolds they came from; the
+    // sorted run of them as of the last step that took over a different set.
+    std::vector<Touch> reused, sortedReused, merged;
+    std::vector<const btPersistentManifold*> reusedFrom, sortedFrom;
     uint64_t removals = 0;     // objects taken out of Bullet so far
     uint64_t quietRemovals = 0; // ... when the quiet manifolds were recorded
     std::vector<std::pair<ColliderSlot*, const char*>> degenerate;

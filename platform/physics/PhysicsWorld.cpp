@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 namespace eng {
 namespace {
@@ -293,6 +294,11 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     nextQuiet.reserve(256);
     quietTouches.reserve(256);
     nextQuietTouches.reserve(256);
+    reused.reserve(256);
+    sortedReused.reserve(256);
+    merged.reserve(256);
+    reusedFrom.reserve(256);
+    sortedFrom.reserve(256);
     points.reserve(512);
     events.reserve(128);
     entering.reserve(128);
@@ -1071,7 +1077,7 @@ void PhysicsWorldImpl::WriteBack() {
         b->driveTransform = false;
         Transform& t = *b->t;
         const btTransform pose = b->solid->object->getWorldTransform() * b->solid->objectLocal.inverse();
-        t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation()).normalized());
+        t.SetPositionAndRotation(FromBt(pose.getOrigin()), FromBt(pose.getRotation())); // it normalises
         b->poseVersion = t.version();
         for (Entry* e : {b->solid, b->trigger})
             if (e)
@@ -1200,6 +1206,8 @@ void PhysicsWorldImpl::CollectContacts() {
     points.clear();
     nextQuiet.clear();
     nextQuietTouches.clear();
+    reused.clear();
+    reusedFrom.clear();
     // Removed objects take their manifolds along, and new ones may come at the same addresses.
     if (removals != quietRemovals) {
         quiet.clear();
@@ -1221,9 +1229,12 @@ void PhysicsWorldImpl::CollectContacts() {
             auto it = std::lower_bound(quiet.begin(), quiet.end(), probe);
             if (it != quiet.end() && it->manifold == m && it->a == oa && it->b == ob) before = &*it;
         }
-        const size_t first = current.size();
-        if (before && before->steps >= 2) {
-            current.insert(current.end(), quietTouches.begin() + before->begin, quietTouches.begin() + before->end);
+        const bool reuse = before && before->steps >= 2;
+        std::vector<Touch>& into = reuse ? reused : current;
+        const size_t first = into.size();
+        if (reuse) {
+            reused.insert(reused.end(), quietTouches.begin() + before->begin, quietTouches.begin() + before->end);
+            reusedFrom.push_back(m);
         } else {
             CollectManifold(*m);
         }
@@ -1233,7 +1244,7 @@ void PhysicsWorldImpl::CollectContacts() {
             q.a = oa;
             q.b = ob;
             q.begin = static_cast<uint32_t>(nextQuietTouches.size());
-            nextQuietTouches.insert(nextQuietTouches.end(), current.begin() + static_cast<std::ptrdiff_t>(first), current.end());
+            nextQuietTouches.insert(nextQuietTouches.end(), into.begin() + static_cast<std::ptrdiff_t>(first), into.end());
             q.end = static_cast<uint32_t>(nextQuietTouches.size());
             q.steps = before ? std::min(before->steps + 1, 2) : 1;
             nextQuiet.push_back(q);
@@ -1288,9 +1299,24 @@ void PhysicsWorldImpl::CollectManifold(const btPersistentManifold& mf) {
 }
 
 void PhysicsWorldImpl::SortCurrent() {
-    std::sort(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
-    current.erase(std::unique(current.begin(), current.end(), [](const Touch& x, const Touch& y) { return x.key == y.key; }),
-                  current.end());
+    const auto less = [](const Touch& x, const Touch& y) { return x.key < y.key; };
+    const auto same = [](const Touch& x, const Touch& y) { return x.key == y.key; };
+    // The same quiet manifolds as at the last step give the same touches: their sorted run is kept,
+    // and only what was read afresh is sorted and merged in.
+    if (reusedFrom != sortedFrom) {
+        sortedFrom.swap(reusedFrom);
+        sortedReused.swap(reused);
+        std::sort(sortedReused.begin(), sortedReused.end(), less);
+        sortedReused.erase(std::unique(sortedReused.begin(), sortedReused.end(), same), sortedReused.end());
+    }
+    std::sort(current.begin(), current.end(), less);
+    if (!sortedReused.empty()) {
+        merged.clear();
+        std::merge(current.begin(), current.end(), sortedReused.begin(), sortedReused.end(), std::back_inserter(merged),
+                   less);
+        current.swap(merged);
+    }
+    current.erase(std::unique(current.begin(), current.end(), same), current.end());
     // Ties broken by collection order: the result of a stable sort, without its buffer.
     std::sort(points.begin(), points.end(), [](const ContactRecord& x, const ContactRecord& y) {
         return x.key < y.key || (x.key == y.key && x.order < y.order);

@@ -355,6 +355,46 @@ INSTANTIATE_TEST_SUITE_P(
                   [](ContactsTest& t, Rigidbody& b) { static_cast<LeaveTest&>(t).Destroy(&b.gameObject()); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bodies asleep in zones keep their contacts unchanged while a trigger moving among them enters and
+// leaves gates made before, between and after them; then one sleeper is taken out of its zone.
+TEST_F(ContactsTest, SleepingContactsHoldWhileOthersComeAndGo) {
+    Ground();
+    std::vector<GameObject*> gates, zones;
+    std::vector<Rigidbody*> boxes;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 6.0f * static_cast<float>(i);
+        gates.push_back(StaticBox("Gate" + std::to_string(i), {x, 3, 4}, {1, 1, 0.5f}, 0, true));
+        zones.push_back(StaticBox("Zone" + std::to_string(i), {x, 1, 0}, {4, 2, 4}, 0, true));
+        boxes.push_back(DynamicBox("Box" + std::to_string(i), {x, 0.5f, 0}));
+        zones.back()->AddComponent<Recorder>();
+    }
+    GameObject* player = Mover("Player", {0, 3, -8}, {1, 1, 1});
+    Steps(200);
+    for (Rigidbody* b : boxes) ASSERT_TRUE(b->IsSleeping());
+    // Back and forth through each gate in turn: two steps in, two steps out; then the first again.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < (round < 2 ? 3 : 1); ++i) {
+            const float x = 6.0f * static_cast<float>(i);
+            player->transform().SetPosition({x, 3, 4});
+            Steps(2);
+            player->transform().SetPosition({x, 3, -8});
+            Steps(2);
+        }
+    std::vector<std::string> expected;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < (round < 2 ? 3 : 1); ++i) {
+            expected.push_back("enter:Gate" + std::to_string(i));
+            expected.push_back("exit:Gate" + std::to_string(i));
+        }
+    EXPECT_EQ(Rec(player).events, expected);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Rec(zones[static_cast<size_t>(i)]).events, std::vector<std::string>{"enter:Box" + std::to_string(i)});
+    boxes[1]->transform().SetPosition({3, 0.5f, 10});
+    Steps(3);
+    EXPECT_EQ(Rec(zones[1]).events, (std::vector<std::string>{"enter:Box1", "exit:Box1"}));
+    EXPECT_EQ(Rec(zones[0]).events, std::vector<std::string>{"enter:Box0"});
+    EXPECT_EQ(Rec(zones[2]).events, std::vector<std::string>{"enter:Box2"});
+}
+
 TEST_F(ContactsTest, ChildColliderOfABodyIsNamedAndTheBodyObjectHearsToo) {
     GameObject* sensor = StaticBox("Sensor", {1, 0, 0}, {0.5f, 0.5f, 0.5f}, 0, true);
     sensor->AddComponent<Recorder>();
