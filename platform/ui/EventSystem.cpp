@@ -43,6 +43,7 @@ private:
 thread_local Scratch<Canvas*> t_layoutCanvases, t_hitCanvases;
 thread_local Scratch<Graphic*> t_graphics;
 thread_local Scratch<RaycastResult> t_overHits;
+thread_local Scratch<CanvasGroup*> t_groups;
 
 std::vector<EventSystem*>& Systems() {
     static std::vector<EventSystem*> s;
@@ -52,7 +53,8 @@ std::vector<EventSystem*>& Systems() {
 // Whether every canvas group from the graphic up to its canvas lets pointer hits through to it.
 bool BlocksRaycasts(const Graphic& g, const Canvas& canvas) {
     for (const GameObject* go = &g.gameObject(); go; go = go->parentObject()) {
-        std::vector<CanvasGroup*> groups;
+        Borrow<CanvasGroup*> found(t_groups);
+        std::vector<CanvasGroup*>& groups = found.get();
         go->GetComponents(groups);
         for (const CanvasGroup* cg : groups)
             if (cg->isActiveAndEnabled() && !cg->blocksRaycasts()) return false;
