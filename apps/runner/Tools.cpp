@@ -292,7 +292,12 @@ void Tools::Attach(eng::HeadlessDriver& driver) {
     driver.beforeTick = [this](int64_t frame, float& dt) { BeforeTick(frame, dt); };
     driver.onFrame = [this](int64_t frame) {
         if (resultFrame_ >= 0) return;
-        if (auto* gm = engine_->world().FindObjectOfType<Runner::GameManager>())
+        const eng::Scene* scene = &engine_->world().activeScene();
+        if (scene != watchedScene_ || (!watched_ && frame % 30 == 0)) {
+            watchedScene_ = scene;
+            watched_ = engine_->world().FindObjectOfType<Runner::GameManager>();
+        }
+        if (auto* gm = watched_.get())
             if (gm->statusGame == Runner::GameManager::StatusGame::Win ||
                 gm->statusGame == Runner::GameManager::StatusGame::Lost)
                 resultFrame_ = frame;

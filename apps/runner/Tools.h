@@ -95,6 +95,9 @@ private:
     std::unique_ptr<Runner::AutoBot> bot_;
     std::unique_ptr<Recorder> recorder_;
     int64_t resultFrame_ = -1;
+    // The running scene's game manager, looked up once per scene rather than every frame.
+    const eng::Scene* watchedScene_ = nullptr;
+    eng::Ref<Runner::GameManager> watched_;
 };
 
 } // namespace runnerapp

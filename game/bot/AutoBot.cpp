@@ -36,8 +36,9 @@ constexpr int kLanes = 13;
 constexpr int kStartDelayMin = 20;
 
 // Half the sideways extent of an object's colliders (its own and its children's), about its x.
-float HalfWidthOf(const eng::GameObject& go, float fallback = 0.3f) {
-    const std::vector<eng::Collider*> colliders = go.GetComponentsInChildren<eng::Collider>();
+// `colliders` is a kept buffer, so that the look allocates nothing.
+float HalfWidthOf(const eng::GameObject& go, std::vector<eng::Collider*>& colliders, float fallback = 0.3f) {
+    go.GetComponentsInChildren(colliders);
     const float x = go.transform().position().x;
     float half = 0;
     for (const eng::Collider* c : colliders) {
@@ -65,7 +66,9 @@ float AutoBot::ScoreLane(float laneX, float blobX, float blobZ, float blobHalf, 
     struct Row {
         float z, sum, worst;
     };
-    std::vector<Row> gates;
+    // Kept between calls: the bot scores several lanes every few frames.
+    static thread_local std::vector<Row> gates;
+    gates.clear();
     const float forward = std::max(forwardSpeed, 0.1f);
     for (const Thing& t : ahead) {
         // Where the thing is when the blob catches up with it, if it moves.
@@ -215,9 +218,9 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
     // The blob's body and its enemy sphere: whichever reaches further aside.
     float blobHalf = 0.5f * size;
     if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
-        blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), blobHalf));
+        blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), colliders_, blobHalf));
     if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
-        blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), blobHalf));
+        blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), colliders_, blobHalf));
 
     if (--decideIn_ <= 0) {
         decideIn_ = 3;
@@ -241,7 +244,7 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             t.z = at.z;
             t.vx = std::clamp(w.vx, -50.0f, 50.0f);
             t.vz = std::clamp(w.vz, -50.0f, 50.0f);
-            t.halfWidth = HalfWidthOf(*go);
+            t.halfWidth = HalfWidthOf(*go, colliders_);
             if (const auto* s = go->GetComponent<Subject>()) {
                 if (s->isDel) continue;
                 if (go->CompareTag(kTagSubject) && s->isMeCanEat) {

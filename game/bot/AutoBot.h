@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace eng {
+class Collider;
 class GameObject;
 class Scene;
 class World;
@@ -87,6 +88,7 @@ private:
     float clock_ = 0;
     int64_t framesSinceCollect_ = 0;
     std::vector<Thing> ahead_;
+    std::vector<eng::Collider*> colliders_;
 
     // The pointer as the bot holds it.
     bool held_ = false;

@@ -4,6 +4,8 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/World.h"
 
+#include <array>
+
 namespace eng {
 
 std::vector<Renderer*> Renderer::registry_;
@@ -116,11 +118,24 @@ void Renderer::OnDisable() {
 void Renderer::SetVisible(bool v) {
     if (visible_ == v) return;
     visible_ = v;
-    // The hooks may add components; walk a snapshot.
-    std::vector<Component*> targets;
-    for (const auto& c : gameObject().components())
-        if (c.get() != this) targets.push_back(c.get());
-    for (Component* c : targets) {
+    // The hooks may add components; walk a snapshot, on the stack for the usual few components.
+    constexpr size_t kInline = 16;
+    std::array<Component*, kInline> inlineTargets{};
+    std::vector<Component*> moreTargets;
+    const auto& all = gameObject().components();
+    if (all.size() > kInline) moreTargets.reserve(all.size());
+    size_t count = 0;
+    for (const auto& c : all) {
+        if (c.get() == this) continue;
+        if (all.size() > kInline)
+            moreTargets.push_back(c.get());
+        else
+            inlineTargets[count] = c.get();
+        ++count;
+    }
+    Component* const* targets = all.size() > kInline ? moreTargets.data() : inlineTargets.data();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = targets[i];
         if (!c->isActiveAndEnabled()) continue;
         World::Guard(*c, v ? "OnBecameVisible" : "OnBecameInvisible", [&] {
             if (v)

@@ -74,6 +74,12 @@ public:
         CollectInChildren(out, includeInactive);
         return out;
     }
+    // The same into a kept buffer (its contents replaced), for callers that look every frame.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren(out, includeInactive);
+    }
     // This object first, then its ancestors.
     template <class T>
     T* GetComponentInParent(bool includeInactive = false) const {

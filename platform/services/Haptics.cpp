@@ -27,7 +27,7 @@ IHapticsBackend& DefaultBackend() {
 
 void Haptics::Play(HapticTypes type, const HapticOptions& options) {
     // A line per request is only for debugging haptics; it is off by default.
-    Log::Debug("Haptics: " + Name(type));
+    if (Log::Enabled(LogLevel::Debug)) Log::Debug("Haptics: " + Name(type));
     IHapticsBackend* backend = InstalledBackend();
     (backend ? *backend : DefaultBackend()).Play(type, options);
 }

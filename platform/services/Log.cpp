@@ -41,6 +41,8 @@ Log::Sink Log::SetSink(Sink sink) {
 
 LogLevel Log::SetMinLevel(LogLevel level) { return std::exchange(MinLevel(), level); }
 
+bool Log::Enabled(LogLevel level) { return level >= MinLevel(); }
+
 LogCapture::LogCapture() {
     previous_ = Log::SetSink([this](LogLevel level, std::string_view text) {
         lines_.push_back({level, std::string(text)});

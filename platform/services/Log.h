@@ -25,6 +25,8 @@ public:
     static Sink SetSink(Sink sink);
     // Lines below this level are dropped; returns the previous minimum.
     static LogLevel SetMinLevel(LogLevel level);
+    // Whether lines of this level are kept: callers skip building a line that would be dropped.
+    static bool Enabled(LogLevel level);
 };
 
 // Installs a capturing sink for its lifetime and restores the previous one afterwards.

@@ -136,19 +136,21 @@ Tween DOLocalMove(R&& target, const Vector3& end, float duration) {
 }
 
 namespace detail {
-// One axis of a Vector3 property, read and written whole.
+// One axis of a Vector3 property, read and written whole. Get and Set are captureless, so the
+// accessors hold only the target and fit std::function's inline storage (no allocation).
 template <int Axis, class B, class Get, class Set>
-Tween AxisTween(const B& b, Get get, Set set, float end, float duration) {
+Tween AxisTween(const B& b, Get, Set, float end, float duration) {
+    static_assert(std::is_empty_v<Get> && std::is_empty_v<Set>, "axis accessors must capture nothing");
     return Attach(TweenManager::Current().To<float>(
-                      [b, get]() -> float {
+                      [b]() -> float {
                           auto* o = b.get();
-                          return o ? get(*o)[Axis] : 0.0f;
+                          return o ? Get{}(*o)[Axis] : 0.0f;
                       },
-                      [b, get, set](const float& v) {
+                      [b](const float& v) {
                           if (auto* o = b.get()) {
-                              auto value = get(*o);
+                              auto value = Get{}(*o);
                               value[Axis] = v;
-                              set(*o, value);
+                              Set{}(*o, value);
                           }
                       },
                       end, duration),

@@ -353,7 +353,10 @@ Tween TweenManager::ShakeRotation(TweenGetter<Quaternion> getter, TweenSetter<Qu
 
 Sequence TweenManager::CreateSequence() {
     const uint32_t index = Allocate();
-    Node(index).kind = NodeKind::Sequence;
+    TweenNode& n = Node(index);
+    n.kind = NodeKind::Sequence;
+    // Room for a usual sequence at once; the node keeps it when reused, so later ones grow nothing.
+    if (n.steps.capacity() < 8) n.steps.reserve(8);
     return Sequence(IdOf(index));
 }
 

@@ -76,6 +76,8 @@ public:
 
     // Enabled root canvases, drawing order: ascending sorting order, then the order they came in.
     static std::vector<Canvas*> RootCanvases();
+    // The same into a kept buffer (its contents replaced); allocates nothing once it has room.
+    static void RootCanvases(std::vector<Canvas*>& out);
 
 private:
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;

@@ -14,6 +14,37 @@
 
 namespace eng {
 namespace {
+// A buffer kept between calls; a call made while it is in use (from inside a layout, say) gets a
+// fresh one of its own.
+template <class T>
+struct Scratch {
+    std::vector<T> kept;
+    bool busy = false;
+};
+template <class T>
+class Borrow {
+public:
+    explicit Borrow(Scratch<T>& s) : scratch_(s.busy ? nullptr : &s) {
+        if (!scratch_) return;
+        scratch_->busy = true;
+        scratch_->kept.clear();
+    }
+    ~Borrow() {
+        if (scratch_) scratch_->busy = false;
+    }
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+    std::vector<T>& get() { return scratch_ ? scratch_->kept : own_; }
+
+private:
+    Scratch<T>* scratch_;
+    std::vector<T> own_;
+};
+thread_local Scratch<Canvas*> t_layoutCanvases, t_hitCanvases;
+thread_local Scratch<Graphic*> t_graphics;
+thread_local Scratch<RaycastResult> t_overHits;
+thread_local Scratch<CanvasGroup*> t_groups;
+
 std::vector<EventSystem*>& Systems() {
     static std::vector<EventSystem*> s;
     return s;
@@ -22,7 +53,8 @@ std::vector<EventSystem*>& Systems() {
 // Whether every canvas group from the graphic up to its canvas lets pointer hits through to it.
 bool BlocksRaycasts(const Graphic& g, const Canvas& canvas) {
     for (const GameObject* go = &g.gameObject(); go; go = go->parentObject()) {
-        std::vector<CanvasGroup*> groups;
+        Borrow<CanvasGroup*> found(t_groups);
+        std::vector<CanvasGroup*>& groups = found.get();
         go->GetComponents(groups);
         for (const CanvasGroup* cg : groups)
             if (cg->isActiveAndEnabled() && !cg->blocksRaycasts()) return false;
@@ -74,7 +106,11 @@ EventSystem* EventSystem::current() {
 void EventSystem::OnEnable() {
     if (std::find(Systems().begin(), Systems().end(), this) == Systems().end()) Systems().push_back(this);
     // Gesture code asks whether a touch began over the UI through the input layer's seam.
-    PointerOverUI::SetHandler([](int, Vector2 screenPoint) { return !RaycastAll(screenPoint).empty(); });
+    PointerOverUI::SetHandler([](int, Vector2 screenPoint) {
+        Borrow<RaycastResult> hits(t_overHits);
+        RaycastAll(screenPoint, hits.get());
+        return !hits.get().empty();
+    });
 }
 
 void EventSystem::OnDisable() {
@@ -85,7 +121,9 @@ void EventSystem::OnDisable() {
 }
 
 void EventSystem::LayoutCanvases() {
-    for (Canvas* c : Canvas::RootCanvases()) {
+    Borrow<Canvas*> roots(t_layoutCanvases);
+    Canvas::RootCanvases(roots.get());
+    for (Canvas* c : roots.get()) {
         c->UpdateRootTransform();
         if (auto* rt = c->GetComponent<RectTransform>())
             rt->ApplyLayout(true);
@@ -96,11 +134,20 @@ void EventSystem::LayoutCanvases() {
 }
 
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p) {
-    LayoutCanvases();
     std::vector<RaycastResult> hits;
-    std::vector<Canvas*> canvases = Canvas::RootCanvases();
+    RaycastAll(p, hits);
+    return hits;
+}
+
+void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& hits) {
+    LayoutCanvases();
+    hits.clear();
+    Borrow<Canvas*> roots(t_hitCanvases);
+    std::vector<Canvas*>& canvases = roots.get();
+    Canvas::RootCanvases(canvases);
     std::reverse(canvases.begin(), canvases.end()); // the top canvas first
-    std::vector<Graphic*> graphics;
+    Borrow<Graphic*> collected(t_graphics);
+    std::vector<Graphic*>& graphics = collected.get();
     for (Canvas* canvas : canvases) {
         graphics.clear();
         Collect(canvas->transform(), graphics);
@@ -110,7 +157,6 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p) {
             if (Hit(*g, *canvas, p)) hits.push_back({g, canvas});
         }
     }
-    return hits;
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
@@ -137,7 +183,8 @@ void EventSystem::Update() {
     const Input& in = Input::Current();
     const Vector2 p = in.mousePosition();
     if (in.GetMouseButtonDown(0)) {
-        Component* c = ControlAt(RaycastAll(p));
+        RaycastAll(p, hits_);
+        Component* c = ControlAt(hits_);
         pressed_ = c;
         if (auto* s = dynamic_cast<Slider*>(c); s && s->IsInteractable()) s->OnPointer(p);
     } else if (in.GetMouseButton(0)) {
@@ -148,7 +195,10 @@ void EventSystem::Update() {
         pressed_ = nullptr;
         if (!down) return;
         // A click needs the release over the control the press began on.
-        if (auto* b = dynamic_cast<Button*>(down); b && ControlAt(RaycastAll(p)) == b) b->Click();
+        if (auto* b = dynamic_cast<Button*>(down)) {
+            RaycastAll(p, hits_);
+            if (ControlAt(hits_) == b) b->Click();
+        }
     }
 }
 

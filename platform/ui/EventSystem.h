@@ -31,6 +31,8 @@ public:
     bool IsPointerOverGameObject(int pointerId = -1) const;
     // Every graphic under the screen point, topmost first.
     static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
+    // The same into a kept buffer (its contents replaced); allocates nothing once it has room.
+    static void RaycastAll(Vector2 screenPoint, std::vector<RaycastResult>& out);
     // Lays out every screen-space canvas for the current screen size.
     static void LayoutCanvases();
 
@@ -45,6 +47,7 @@ public:
 private:
     static Component* ControlAt(const std::vector<RaycastResult>& hits);
     Ref<Component> pressed_;
+    std::vector<RaycastResult> hits_;
 };
 
 } // namespace eng

@@ -97,6 +97,37 @@ TEST(Visibility, HooksFollowTheCameraFrustumHeadless) {
     }
 }
 
+// The hooks reach every component, however many the object carries, and one added by a hook
+// waits for the next change.
+TEST(Visibility, HooksReachEveryComponentOfAFewOrOfMany) {
+    for (const int probes : {1, 15, 16, 40}) {
+        RenderWorld w;
+        Scene& s = w.engine->world().activeScene();
+        GameObject* cam = AddCamera(s);
+        GameObject* box = AddBox(s, "Box", {0, 0, 0});
+        struct Adder : Component {
+            VisibilityProbe* added = nullptr;
+            void OnBecameVisible() override {
+                if (!added) added = gameObject().AddComponent<VisibilityProbe>();
+            }
+        };
+        std::vector<VisibilityProbe*> all;
+        for (int i = 0; i < probes; ++i) all.push_back(box->AddComponent<VisibilityProbe>());
+        auto* adder = box->AddComponent<Adder>();
+        w.engine->world().StartLifecycle({cam, box});
+        w.Frames(1);
+        box->transform().SetPosition({0, 0, -20});
+        w.Frames(1);
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(all[i]->visible, 1) << probes << " probes, #" << i;
+            EXPECT_EQ(all[i]->invisible, 1) << probes << " probes, #" << i;
+        }
+        ASSERT_NE(adder->added, nullptr) << probes;
+        EXPECT_EQ(adder->added->visible, 0) << "added during the walk: " << probes;
+        EXPECT_EQ(adder->added->invisible, 1) << "takes part from the next change: " << probes;
+    }
+}
+
 TEST(Visibility, AHookThatDestroysAnotherRendererIsSafe) {
     RenderWorld w;
     Scene& s = w.engine->world().activeScene();

@@ -79,6 +79,23 @@ TEST(SortingOrder, TheHigherCanvasDrawsLastAndIsHitFirst) {
     EXPECT_EQ(Canvas::RootCanvases().back()->gameObject().name(), "Low");
 }
 
+TEST(SortingOrder, CanvasesOfOneOrderKeepTheOrderTheyCameIn) {
+    UiWorld w;
+    const std::string full = R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0])";
+    const std::pair<const char*, int> canvases[] = {{"A", 2}, {"B", 2}, {"C", 1}, {"D", 2}, {"E", 0}};
+    std::string objects;
+    for (const auto& [name, order] : canvases)
+        objects += (objects.empty() ? "" : ", ") +
+                   CanvasJson(name, order, "[ " + Element(std::string(name) + "x", full) + " ]");
+    w.Load(R"({ "objects": [ )" + objects + " ] }");
+    std::vector<Canvas*> kept{nullptr};
+    Canvas::RootCanvases(kept);
+    std::string seen;
+    for (const Canvas* c : kept) seen += c->gameObject().name();
+    EXPECT_EQ(seen, "ECABD");
+    EXPECT_EQ(EventSystem::RaycastAll(kCentre).front().graphic->gameObject().name(), "Dx") << "the last of the top order";
+}
+
 // A 400 x 200 button in the middle of the screen, over a full-screen backdrop.
 struct ClickCase {
     const char* name;
