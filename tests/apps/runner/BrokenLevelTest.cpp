@@ -1,5 +1,6 @@
 // The runner on an assets folder with a broken level: headless and bounded runs end non-zero with a
 // message naming the file and the field; a window shows the error on screen.
+#include "RunRunner.h"
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb/stb_image.h>
@@ -17,24 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Result {
-    int exit = -1;
-    std::string output;
-};
-
-// Runs the runner with `args` (and environment `env`, "VAR=value ..."), stdout and stderr together.
-Result RunRunner(const std::string& args, const std::string& env = "") {
-    const std::string cmd = "env " + env + " '" + RUNNER + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = ::pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using runnertest::Result;
+using runnertest::RunRunner;
 
 json ReadJson(const fs::path& file) {
     std::ifstream in(file);

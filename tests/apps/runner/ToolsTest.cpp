@@ -2,6 +2,7 @@
 // checked against the game's state at the end), the validator's verdicts, recorded runs that play
 // back to the same end (bot and scripted drag), and replays refused for changed levels and
 // malformed files.
+#include "RunRunner.h"
 #include "apps/runner/Modules.h"
 #include "apps/runner/Record.h"
 #include "apps/runner/SceneChoice.h"
@@ -35,23 +36,8 @@ using runnerapp::Recording;
 using Runner::AutoBot;
 using Kind = AutoBot::Kind;
 
-struct Result {
-    int exit = -1;
-    std::string output;
-};
-
-Result RunRunner(const std::string& args) {
-    const std::string cmd = std::string("'") + RUNNER + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = ::pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using runnertest::Result;
+using runnertest::RunRunner;
 
 std::string ReadText(const fs::path& f) {
     std::ifstream in(f, std::ios::binary);

@@ -1,5 +1,6 @@
 // The bot in a window (SDL's offscreen driver, real frame times): it starts and steers the run, its
 // recorded run replays to the same end headless and in a window.
+#include "RunRunner.h"
 #include "apps/runner/Record.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int exit = -1;
-    std::string output;
-};
+using runnertest::Result;
 
-Result RunOffscreen(const std::string& args) {
-    const std::string cmd = std::string("env SDL_VIDEODRIVER=offscreen '") + RUNNER + "' " + args + " 2>&1";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    const int status = ::pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+Result RunOffscreen(const std::string& args) { return runnertest::RunRunner(args, "SDL_VIDEODRIVER=offscreen"); }
 
 TEST(ToolsWindow, TheBotPlaysInAWindowAndItsRunReplays) {
     const fs::path dir = fs::temp_directory_path() / ("runner_tools_window_" + std::to_string(::getpid()));
