@@ -12,8 +12,12 @@ if(GW_WERROR)
   target_compile_options(gw_options INTERFACE -Werror)
 endif()
 if(GW_SANITIZE)
+  # Libraries at -O1 keep the instrumented tests quick to run; test sources at -O0, since the
+  # optimiser takes most of a sanitized build's time on large test files and gains them little.
+  # Line tables are all the sanitizers' stack traces need.
   target_compile_options(gw_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                              -fno-sanitize-recover=undefined -O1)
+                                              -fno-sanitize-recover=undefined -g1
+                                              $<IF:$<BOOL:$<TARGET_PROPERTY:GW_TEST_TARGET>>,-O0,-O1>)
   target_link_options(gw_options INTERFACE -fsanitize=address,undefined)
 endif()
 # The fuzz build instruments every library for libFuzzer's coverage and the sanitizers; the fuzz
@@ -37,6 +41,7 @@ endfunction()
 function(gw_test name)
   cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES GW_TEST_TARGET ON)
   target_link_libraries(${name} PRIVATE gw_options ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
