@@ -30,7 +30,7 @@ void HideTapButton::Awake() {
     auto* button = GetComponent<eng::Button>();
     if (!button)
         throw eng::NullReferenceError("object '" + gameObject().name() + "' has no Button to listen to");
-    button->onClick.AddListener([self = eng::Ref<HideTapButton>(this)] {
+    button->onPress.AddListener([self = eng::Ref<HideTapButton>(this)] {
         if (HideTapButton* b = self.get()) b->tapUIManager->HideTap();
     });
 }

@@ -27,11 +27,12 @@ public:
     void HideTap();
 };
 
-// On a UI button: hides the tap hint when clicked (the hint's own full-screen button).
+// On a UI button: hides the tap hint when a press lands on it (the hint's own full-screen button),
+// so a run started by pressing and dragging does not carry the prompt along.
 class HideTapButton : public eng::Component {
 public:
     void Inject(eng::Injector& in) override;
-    // Engine created hook: adds the click listener to the Button on its object.
+    // Engine created hook: adds the press listener to the Button on its object.
     void Awake() override;
 
 private:

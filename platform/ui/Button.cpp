@@ -21,6 +21,10 @@ void Button::Click() {
     if (isActiveAndEnabled() && IsInteractable()) onClick.Invoke();
 }
 
+void Button::Press() {
+    if (isActiveAndEnabled() && IsInteractable()) onPress.Invoke();
+}
+
 void Button::Fields(FieldVisitor& f) { f("interactable", interactable_); }
 
 } // namespace eng

@@ -1,5 +1,6 @@
 #pragma once
-// A clickable control. The event system calls Click when a press is released over it.
+// A clickable control. The event system calls Press when a press lands on it and Click when the
+// press is released over it.
 #include "platform/scene/Component.h"
 
 #include <functional>
@@ -25,6 +26,9 @@ private:
 class Button : public Component {
 public:
     ButtonClickedEvent onClick;
+    // The press itself, before any release: for controls that must answer while the finger stays
+    // down (a tap prompt that a press-and-drag dismisses).
+    ButtonClickedEvent onPress;
 
     bool interactable() const { return interactable_; }
     void SetInteractable(bool value) { interactable_ = value; }
@@ -32,6 +36,8 @@ public:
     bool IsInteractable() const;
     // A click: runs the listeners when the button is active, enabled and interactable.
     void Click();
+    // A press landing on it: runs the press listeners under the same conditions as a click.
+    void Press();
 
     void Fields(FieldVisitor& f) override;
 

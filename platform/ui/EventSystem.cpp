@@ -187,6 +187,7 @@ void EventSystem::Update() {
         Component* c = ControlAt(hits_);
         pressed_ = c;
         if (auto* s = dynamic_cast<Slider*>(c); s && s->IsInteractable()) s->OnPointer(p);
+        else if (auto* b = dynamic_cast<Button*>(c)) b->Press();
     } else if (in.GetMouseButton(0)) {
         if (auto* s = dynamic_cast<Slider*>(pressed_.get()); s && s->IsInteractable()) s->OnPointer(p);
     }

@@ -230,11 +230,34 @@ TEST_F(Screens, HintsShowAtTheStartAndTheTapHintHidesOnItsButton) {
     driver->Step();
     EXPECT_FALSE(moveState.IsVisible()) << "the run hides the move hint";
     EXPECT_TRUE(tapState.IsVisible()) << "and only the tap hint's own button hides it";
-    Get<eng::Button>("Game/TapHint/Catcher").Click();
+    Get<eng::Button>("Game/TapHint/Catcher").Press();
     EXPECT_FALSE(tap.isShow);
     EXPECT_FALSE(tapState.IsVisible());
     tap.HideTap();
     EXPECT_FALSE(tapState.IsVisible());
+}
+
+// A player who starts by pressing and steering at once never lifts the finger for a click: the
+// prompt goes as the press lands, and the run starts from the same press.
+TEST_F(Screens, APressHeldIntoADragHidesTheTapHintAndStartsTheRun) {
+    Open("screens_banner_win");
+    driver->Step();
+    auto& tap = Get<TapUIManager>("Game/Flow");
+    auto& in = engine->input();
+    const eng::Vector2 at{540, 900};
+    in.MouseButton(0, true, at);
+    driver->Step();
+    for (int i = 1; i <= 10; ++i) {
+        in.MouseMove({at.x + 20.0f * static_cast<float>(i), at.y});
+        driver->Step();
+    }
+    EXPECT_TRUE(in.GetMouseButton(0)) << "the finger is still down";
+    EXPECT_FALSE(tap.isShow);
+    EXPECT_FALSE(Get<Groundwork::SceneState>("Game/TapHint").IsVisible());
+    EXPECT_EQ(flow->statusGame, GameManager::StatusGame::Game);
+    in.MouseButton(0, false, {at.x + 200.0f, at.y});
+    driver->Step();
+    EXPECT_FALSE(tap.isShow) << "the release that follows changes nothing";
 }
 
 TEST_F(Screens, TheSwipingHandSlidesBackAndForthAndRestsWhenStopped) {

@@ -103,6 +103,8 @@ struct ClickCase {
     Vector2 press, release;
     std::function<void(UiWorld&)> setup;
     int clicks;
+    // Presses heard, each on the frame the press lands (3), before any release.
+    int presses;
 };
 void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
 class ButtonInput : public ::testing::TestWithParam<ClickCase> {};
@@ -120,26 +122,34 @@ TEST_P(ButtonInput, ClicksComeFromScriptedPresses) {
            R"(, { "name": "Events", "components": [ { "type": "EventSystem" } ] } ] })");
     int clicks = 0;
     w.Get<Button>("C/Group/Button")->onClick.AddListener([&] { ++clicks; });
+    int presses = 0;
+    int64_t frame = 0;
+    w.Get<Button>("C/Group/Button")->onPress.AddListener([&] {
+        ++presses;
+        EXPECT_EQ(frame, 3);
+    });
     c.setup(w);
     w.driver->script().UseTouch(c.touch).Press(3, c.press).Move(4, c.release).Release(5, c.release);
     bool overAtPress = false;
     w.driver->onFrame = [&](int64_t f) {
+        frame = f + 1;
         if (f == 3) overAtPress = EventSystem::current()->IsPointerOverGameObject(c.touch ? 0 : -1);
     };
     w.driver->RunFrames(8);
     EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(presses, c.presses);
     EXPECT_TRUE(overAtPress) << "the backdrop or the button is under every press";
 }
 
 const ClickCase kClicks[] = {
-    {"PressAndRelease", false, kCentre, kCentre, [](UiWorld&) {}, 1},
-    {"ByTouch", true, kCentre, kCentre, [](UiWorld&) {}, 1},
-    {"OnTheButtonsChildGraphic", false, kCentre, kCentre + Vector2(10, 10), [](UiWorld&) {}, 1},
-    {"ReleasedElsewhere", false, kCentre, kCorner, [](UiWorld&) {}, 0},
-    {"PressedElsewhere", false, kCorner, kCentre, [](UiWorld&) {}, 0},
-    {"NotInteractable", false, kCentre, kCentre, [](UiWorld& w) { w.Get<Button>("C/Group/Button")->SetInteractable(false); }, 0},
-    {"GroupNotInteractable", false, kCentre, kCentre, [](UiWorld& w) { w.Get<CanvasGroup>("C/Group")->SetInteractable(false); }, 0},
-    {"GroupLetsHitsThrough", false, kCentre, kCentre, [](UiWorld& w) { w.Get<CanvasGroup>("C/Group")->SetBlocksRaycasts(false); }, 0},
+    {"PressAndRelease", false, kCentre, kCentre, [](UiWorld&) {}, 1, 1},
+    {"ByTouch", true, kCentre, kCentre, [](UiWorld&) {}, 1, 1},
+    {"OnTheButtonsChildGraphic", false, kCentre, kCentre + Vector2(10, 10), [](UiWorld&) {}, 1, 1},
+    {"ReleasedElsewhere", false, kCentre, kCorner, [](UiWorld&) {}, 0, 1},
+    {"PressedElsewhere", false, kCorner, kCentre, [](UiWorld&) {}, 0, 0},
+    {"NotInteractable", false, kCentre, kCentre, [](UiWorld& w) { w.Get<Button>("C/Group/Button")->SetInteractable(false); }, 0, 0},
+    {"GroupNotInteractable", false, kCentre, kCentre, [](UiWorld& w) { w.Get<CanvasGroup>("C/Group")->SetInteractable(false); }, 0, 0},
+    {"GroupLetsHitsThrough", false, kCentre, kCentre, [](UiWorld& w) { w.Get<CanvasGroup>("C/Group")->SetBlocksRaycasts(false); }, 0, 0},
     {"CoveredByAHigherCanvas", false, kCentre, kCentre,
      [](UiWorld& w) {
          Scene& s = w.engine->world().activeScene();
@@ -151,7 +161,7 @@ const ClickCase kClicks[] = {
          cover->AddComponent<Image>();
          w.engine->world().StartLifecycle({top});
      },
-     0},
+     0, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Ui, ButtonInput, ::testing::ValuesIn(kClicks),
                          [](const auto& info) { return std::string(info.param.name); });
