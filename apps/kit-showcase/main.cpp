@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "seed of the shared random generator");
     app.add_option("--data-dir", dataDir, "folder for save files");
     app.add_option("--assets", assetsDir, "assets folder (default: the one this build was made from)");
-    app.add_option("--screenshot", run.screenshot,
+    auto* shot = app.add_option("--screenshot", run.screenshot,
                    "write a PNG of frame --screenshot-frame to FILE and exit (window runs)");
-    app.add_option("--screenshot-frame", run.screenshotFrame, "the frame --screenshot writes (default: 60)")
+    auto* shotFrame = app.add_option("--screenshot-frame", run.screenshotFrame, "the frame --screenshot writes (default: 60)")
         ->check(CLI::Range(1LL, 1000000000LL));
     app.add_option("--click", clicks,
                    "X,Y@FRAME: in a headless run, press at screen pixel (X, Y) from the bottom-left (the "
@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (std::string why; !app::CheckOptions(run, shot->count() > 0, shotFrame->count() > 0, dataDir, why)) {
+        std::fprintf(stderr, "kit-showcase: %s\n", why.c_str());
+        return 1;
     }
     std::vector<Click> script;
     for (const std::string& s : clicks) {

@@ -14,15 +14,11 @@
 #include "platform/services/Log.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <utility>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -44,30 +40,6 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& s) {
 int Refuse(const std::string& why) {
     std::fprintf(stderr, "runner: %s\n", why.c_str());
     return 1;
-}
-
-// A save folder that cannot be used is refused at the start, not at the first save.
-bool UsableDataDir(const std::filesystem::path& dir, std::string& why) {
-    const std::string named = "--data-dir '" + dir.string() + "'";
-    std::error_code ec;
-    const auto status = std::filesystem::status(dir, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
-        why = named + " is not a folder";
-        return false;
-    }
-    if (!std::filesystem::create_directories(dir, ec) && ec) {
-        why = named + ": cannot create the folder: " + ec.message();
-        return false;
-    }
-    const std::filesystem::path probe = dir / (".runner-write-test-" + std::to_string(::getpid()));
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) {
-        why = named + " is not writable: " + std::strerror(errno);
-        return false;
-    }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
 }
 
 // The first second is left out: scene loads and first uploads are not steady play.
@@ -128,15 +100,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
-    // Combinations that could only do nothing, or fail late.
-    if (headless && shot->count() > 0)
-        return Refuse("--screenshot needs a window: it cannot be used with --headless");
-    if (shotFrame->count() > 0 && shot->count() == 0) return Refuse("--screenshot-frame requires --screenshot");
-    if (shot->count() > 0 && frames >= 0 && frames < screenshotFrame)
-        return Refuse("--frames " + std::to_string(frames) + " ends before --screenshot-frame " +
-                      std::to_string(screenshotFrame));
     std::string why;
-    if (!dataDir.empty() && !UsableDataDir(dataDir, why)) return Refuse(why);
+    const app::RunOptions asked{"runner", headless, frames, screenshot, screenshotFrame};
+    if (!app::CheckOptions(asked, shot->count() > 0, shotFrame->count() > 0, dataDir, why)) return Refuse(why);
 
     if (!tools.Check(why)) return Refuse(why);
     if (const int code = tools.RunStandalone(headless, assetsDir, scene, seed, logScenes); code >= 0) return code;
