@@ -61,7 +61,12 @@ void Subject::Go_LightCanEat() {
     }
     effect_CanEat = ring;
     ring->Go_NewScale(koff_width_LightCanEat * scaleSize * 2.5f);
-    ring->transform().SetParent(&transform(), true);
+    // The ring sits at the subject's origin and its scale starts at nothing, so its local values
+    // under the subject are known: no need to work them out of the world pose through an inverse.
+    // Its rotation is the spin's, which sets it in the subject's frame from the next step on.
+    eng::Transform& t = ring->transform();
+    t.SetParent(&transform(), false);
+    t.SetLocalPosition(eng::Vector3::zero());
     isLightCanEat = true;
 }
 
