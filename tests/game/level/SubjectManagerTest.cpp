@@ -241,6 +241,11 @@ TEST_F(WindowTest, TheRingSitsUnderItsSubjectScaledByItsSize) {
         EXPECT_LT((t.up() - s.transform().up()).magnitude(), 1e-3f);
         s.transform().SetPosition(s.transform().position() + eng::Vector3(1, 0, 2));
         EXPECT_LT((t.position() - s.transform().position()).magnitude(), 1e-4f);
+        // Hidden, it waits switched off under its pool's place again, not under the subject.
+        s.Off_LightCanEat();
+        EXPECT_EQ(t.parent(), &Find("Services")->transform());
+        EXPECT_FALSE(ring->gameObject().activeSelf());
+        EXPECT_EQ(s.transform().childCount(), 0);
     }
 }
 
