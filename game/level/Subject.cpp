@@ -61,14 +61,29 @@ void Subject::Go_LightCanEat() {
     }
     effect_CanEat = ring;
     ring->Go_NewScale(koff_width_LightCanEat * scaleSize * 2.5f);
-    ring->transform().SetParent(&transform(), true);
+    // The ring sits at the subject's origin and its scale starts at nothing, so its local values
+    // under the subject are known: no need to work them out of the world pose through an inverse.
+    // Its rotation is the spin's, which sets it in the subject's frame from the next step on.
+    eng::Transform& t = ring->transform();
+    ringHome = t.parent();
+    t.SetParent(&transform(), false);
+    t.SetLocalPosition(eng::Vector3::zero());
     isLightCanEat = true;
 }
 
 void Subject::Off_LightCanEat() {
     if (!isLightCanEat) return;
     isLightCanEat = false;
-    if (Groundwork::Effect_CanEat* ring = effect_CanEat.get()) ring->Hide();
+    if (Groundwork::Effect_CanEat* ring = effect_CanEat.get()) {
+        // Back under the pool first, keeping its local values: a ring that waits in the pool is
+        // switched off and placed afresh when shown, so its world pose need not be kept through
+        // an inverse. Nothing moves out of a subtree that is being destroyed.
+        eng::Transform& t = ring->transform();
+        eng::Transform* home = ringHome.get();
+        if (home && t.parent() != home && !t.gameObject().destroying() && !home->gameObject().destroying())
+            t.SetParent(home, false);
+        ring->Hide();
+    }
     effect_CanEat = nullptr;
 }
 

@@ -90,6 +90,8 @@ private:
     void Changed();
 
     eng::Ref<SubjectManager> manager;
+    // Where the shown ring waited before it was hung under this subject: its pool's place.
+    eng::Ref<eng::Transform> ringHome;
     // This subject's entry in the service's list by distance; -1 when it has none.
     int distanceIndex = -1;
 };

@@ -4,6 +4,7 @@
 #include "platform/scene/EngineHost.h"
 #include "platform/services/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -21,6 +22,8 @@ struct CacheTables {
     // their draws group.
     std::map<std::string, MaterialPtr, std::less<>> inlineMaterials;
     std::map<std::string, MeshPtr, std::less<>> primitives;
+    // Meshes made of the same parts, for the same reason.
+    std::map<std::string, MeshPtr, std::less<>> assembled;
     std::set<std::string> reported;
 };
 struct Cache : CacheTables {
@@ -373,6 +376,60 @@ constexpr PrimitiveName kPrimitives[] = {
 };
 } // namespace
 
+bool MeshRef::Desc::operator==(const Desc& o) const {
+    auto same = [](const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (parts.size() != o.parts.size()) return false;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].mesh.get() != o.parts[i].mesh.get() || !same(parts[i].pos, o.parts[i].pos) ||
+            parts[i].submesh != o.parts[i].submesh)
+            return false;
+    return primitive == o.primitive && size == o.size && radius == o.radius && height == o.height &&
+           segments == o.segments && rings == o.rings && roundness == o.roundness && bulge == o.bulge &&
+           vertices == o.vertices && triangles == o.triangles && uv == o.uv;
+}
+
+void MeshPart::Fields(FieldVisitor& f) {
+    f("mesh", mesh);
+    f("pos", pos);
+    f("submesh", submesh);
+}
+
+namespace {
+constexpr int kMaxPartSubmeshes = 16;
+
+// The parts' vertices moved by their offsets, and each part's triangles (all its submeshes) in the
+// submesh it names.
+MeshPtr Assemble(const std::vector<MeshPart>& parts) {
+    int submeshes = 1;
+    for (const MeshPart& p : parts) submeshes = std::max(submeshes, p.submesh + 1);
+    std::vector<Vector3> vertices, normals;
+    std::vector<Vector2> uv;
+    std::vector<std::vector<int>> triangles(static_cast<size_t>(submeshes));
+    bool allNormals = true;
+    for (const MeshPart& p : parts) {
+        const Mesh& m = *p.mesh.get();
+        const int base = static_cast<int>(vertices.size());
+        for (const Vector3& v : m.vertices()) vertices.push_back(v + p.pos);
+        const size_t n = m.vertices().size();
+        allNormals &= m.normals().size() == n;
+        for (size_t i = 0; i < n; ++i) normals.push_back(i < m.normals().size() ? m.normals()[i] : Vector3::zero());
+        for (size_t i = 0; i < n; ++i) uv.push_back(i < m.uv().size() ? m.uv()[i] : Vector2(0, 0));
+        std::vector<int>& into = triangles[static_cast<size_t>(p.submesh)];
+        for (int i : m.triangles()) into.push_back(i + base);
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "parts";
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetUVs(0, std::move(uv));
+    mesh->SetSubMeshCount(submeshes);
+    for (int s = 0; s < submeshes; ++s) mesh->SetTriangles(triangles[static_cast<size_t>(s)], s);
+    if (!allNormals) mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+} // namespace
+
 void MeshRef::Fields(FieldVisitor& f) {
     int live = Publish(mesh_);
     const int liveBefore = live;
@@ -397,6 +454,7 @@ void MeshRef::Fields(FieldVisitor& f) {
     bad |= !TryField(f, "vertices", desc_.vertices);
     bad |= !TryField(f, "triangles", desc_.triangles);
     bad |= !TryField(f, "uv", desc_.uv);
+    bad |= !TryField(f, "parts", desc_.parts);
     if (shared) return;
     if (bad) {
         mesh_ = PlaceholderMesh();
@@ -408,6 +466,26 @@ void MeshRef::Fields(FieldVisitor& f) {
         RenderAssets::Report("mesh", UserWithLocation(FieldLocation(f, field)), "bad mesh description: " + what);
         mesh_ = PlaceholderMesh();
     };
+    if (!d.parts.empty()) {
+        if (!d.primitive.empty() || !d.vertices.empty())
+            return fail("parts", "a mesh of parts has no primitive or vertices of its own");
+        std::string key;
+        for (const MeshPart& p : d.parts) {
+            if (!p.mesh) return fail("parts", "every part needs a mesh");
+            if (p.submesh < 0 || p.submesh >= kMaxPartSubmeshes)
+                return fail("parts", "a part's submesh lies between 0 and " + std::to_string(kMaxPartSubmeshes - 1));
+            key += std::to_string(p.mesh->id()) + "@" + Key(Color(p.pos.x, p.pos.y, p.pos.z, 0)) +
+                   std::to_string(p.submesh) + "|";
+        }
+        auto& cache = TheCache().assembled;
+        if (auto it = cache.find(key); it != cache.end()) {
+            mesh_ = it->second;
+            return;
+        }
+        mesh_ = Assemble(d.parts);
+        cache.emplace(key, mesh_);
+        return;
+    }
     if (!d.primitive.empty()) {
         const PrimitiveName* p = nullptr;
         for (const auto& k : kPrimitives)

@@ -108,7 +108,11 @@ private:
 //   { "primitive": "Sphere", "radius": 0.5, "segments": 24 }  or
 //   { "primitive": "Blob", "size": [2, 1.6, 2], "roundness": 0.4, "bulge": 0.12, "segments": 48 }  or
 //   (a blob's segments count around it, a quarter per face side)
-//   { "vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...], "uv": [[u, v], ...] }
+//   { "vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...], "uv": [[u, v], ...] }  or
+//   { "parts": [ { "mesh": { "primitive": "Sphere", ... }, "pos": [0, 1, 0], "submesh": 1 }, ... ] }
+//   (one mesh out of several, each moved by pos and drawn as its submesh: a model of a few pieces
+//   that stays one object, drawn with one material per submesh)
+struct MeshPart;
 class MeshRef {
 public:
     MeshRef() = default;
@@ -133,10 +137,18 @@ private:
         std::vector<Vector3> vertices;
         std::vector<int> triangles;
         std::vector<Vector2> uv;
-        bool operator==(const Desc&) const = default;
+        std::vector<MeshPart> parts;
+        bool operator==(const Desc&) const;
     };
     Desc desc_;
     MeshPtr mesh_;
+};
+
+struct MeshPart {
+    MeshRef mesh;
+    Vector3 pos;
+    int submesh = 0;
+    void Fields(FieldVisitor& f);
 };
 
 // The magenta box that stands in for a mesh description that cannot be built.

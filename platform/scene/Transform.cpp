@@ -172,9 +172,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         Log::Error("SetParent: '" + gameObject().name() + "' cannot become a child of its own descendant");
         return;
     }
-    Vector3 worldPos = position();
-    Quaternion worldRot = rotation();
-    Vector3 worldScale = lossyScale();
+    // The world pose is only worked out when it is to be kept.
+    Vector3 worldPos, worldScale;
+    Quaternion worldRot;
+    if (worldPositionStays) {
+        worldPos = position();
+        worldRot = rotation();
+        worldScale = lossyScale();
+    }
 
     GameObject& go = gameObject();
     if (newParent && &newParent->gameObject().scene() != &go.scene())

@@ -214,15 +214,39 @@ TEST_F(WindowTest, StartLightsTheEdibleOnesFromBehindToTheFirstFarOneIncluded) {
     EXPECT_EQ(Manager().OBHOD_distance_right, 6) << "at start the first subject beyond 15, not at it";
 }
 
+// On a plain subject and on one that is off to the side, tilted, turned and scaled: the ring hangs at the
+// subject's origin, grows to its size in the subject's frame and goes along when the subject moves.
 TEST_F(WindowTest, TheRingSitsUnderItsSubjectScaledByItsSize) {
-    LoadAt({5});
-    const Subject& s = ProbeAt("Z0");
-    ASSERT_TRUE(s.isLightCanEat);
-    auto* ring = s.effect_CanEat.get();
-    ASSERT_NE(ring, nullptr);
-    EXPECT_EQ(ring->transform().parent(), &s.transform());
-    Seconds(1.1f);
-    EXPECT_NEAR(ring->transform().localScale().x, s.koff_width_LightCanEat * 0.2f * 2.5f, 1e-4f);
+    struct Case {
+        float x, pitch, yaw, scale;
+    };
+    for (const Case c : {Case{0, 0, 0, 1}, Case{2.5f, 20, 40, 1.6f}}) {
+        SCOPED_TRACE(c.x);
+        json probe = Probe("Z0", 0.2f, 5, c.x);
+        probe["rot"] = {c.pitch, c.yaw, 0};
+        probe["scale"] = c.scale;
+        Load(json::array({probe}));
+        Subject& s = ProbeAt("Z0");
+        ASSERT_TRUE(s.isLightCanEat);
+        auto* ring = s.effect_CanEat.get();
+        ASSERT_NE(ring, nullptr);
+        eng::Transform& t = ring->transform();
+        EXPECT_EQ(t.parent(), &s.transform());
+        EXPECT_LT((t.position() - s.transform().position()).magnitude(), 1e-4f);
+        Seconds(1.1f);
+        const float size = s.koff_width_LightCanEat * 0.2f * 2.5f;
+        EXPECT_NEAR(t.localScale().x, size, 1e-4f);
+        EXPECT_NEAR(t.lossyScale().x, size * c.scale, 1e-4f);
+        // Spinning about the subject's own vertical axis.
+        EXPECT_LT((t.up() - s.transform().up()).magnitude(), 1e-3f);
+        s.transform().SetPosition(s.transform().position() + eng::Vector3(1, 0, 2));
+        EXPECT_LT((t.position() - s.transform().position()).magnitude(), 1e-4f);
+        // Hidden, it waits switched off under its pool's place again, not under the subject.
+        s.Off_LightCanEat();
+        EXPECT_EQ(t.parent(), &Find("Services")->transform());
+        EXPECT_FALSE(ring->gameObject().activeSelf());
+        EXPECT_EQ(s.transform().childCount(), 0);
+    }
 }
 
 TEST_F(WindowTest, TheWindowIsExaminedEveryTwentiethFrameOfPlay) {

@@ -83,6 +83,14 @@ const BadAsset kBadAssets[] = {
     {"NegativeRadius",
      R"([ { "type": "MeshFilter", "mesh": { "primitive": "Sphere", "radius": -1 } }, { "type": "MeshRenderer" } ])",
      {"test.json", "positive"}, PlaceholderMesh},
+    {"PartsWithAPrimitiveOfTheirOwn",
+     R"([ { "type": "MeshFilter", "mesh": { "primitive": "Box", "parts": [ { "mesh": { "primitive": "Box" } } ] } },
+          { "type": "MeshRenderer" } ])",
+     {"test.json", "MeshFilter.mesh.parts", "no primitive"}, PlaceholderMesh},
+    {"PartOnANegativeSubmesh",
+     R"([ { "type": "MeshFilter", "mesh": { "parts": [ { "mesh": { "primitive": "Box" }, "submesh": -1 } ] } },
+          { "type": "MeshRenderer" } ])",
+     {"test.json", "MeshFilter.mesh.parts", "submesh"}, PlaceholderMesh},
     {"MissingFont",
      R"([ { "type": "TextLabel", "text": "hi", "font": "fonts/nope.ttf" } ])",
      {"fonts/nope.ttf", "Holder/Thing", "built-in font"},
@@ -132,6 +140,40 @@ TEST(AssetErrors, MaterialFilesAndInlineMaterialsLoad) {
     EXPECT_EQ(c->shader, ShaderKind::Unlit);
     EXPECT_TRUE(c->transparent());
     EXPECT_EQ(c->color(), Color(0, 1, 0, 0.5f));
+}
+
+// Parts: each moved by its offset into the submesh it names; the same parts make one shared mesh.
+TEST(AssetErrors, AMeshOfPartsIsOneMeshWithASubmeshPerIndex) {
+    RenderWorld w;
+    LogCapture log;
+    const std::string parts = R"({ "type": "MeshFilter", "mesh": { "parts": [
+            { "mesh": { "primitive": "Box", "size": [2, 2, 2] } },
+            { "mesh": { "primitive": "Sphere", "radius": 0.5, "segments": 8, "rings": 4 }, "pos": [0, 0, 10], "submesh": 2 },
+            { "mesh": { "primitive": "Sphere", "radius": 0.5, "segments": 8, "rings": 4 }, "pos": [-10, 0, 0], "submesh": 2 }
+        ] } })";
+    w.Load(R"({ "objects": [ { "name": "A", "components": [ )" + parts + R"( ] },
+                             { "name": "B", "components": [ )" + parts + R"( ] } ] })");
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+    const MeshPtr& m = w.Find("A")->GetComponent<MeshFilter>()->sharedMesh();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m, w.Find("B")->GetComponent<MeshFilter>()->sharedMesh());
+    const MeshPtr box = Primitives::Box({2, 2, 2}), sphere = Primitives::Sphere(0.5f, 8, 4);
+    ASSERT_EQ(m->vertexCount(), box->vertexCount() + 2 * sphere->vertexCount());
+    EXPECT_EQ(m->normals().size(), m->vertices().size());
+    EXPECT_EQ(m->uv().size(), m->vertices().size());
+    ASSERT_EQ(m->subMeshCount(), 3);
+    EXPECT_EQ(m->GetTriangles(0), box->triangles());
+    EXPECT_TRUE(m->GetTriangles(1).empty());
+    ASSERT_EQ(m->GetTriangles(2).size(), 2 * sphere->triangles().size());
+    // The second sphere's triangles use its own vertices, which lie around its offset.
+    const int base = box->vertexCount() + sphere->vertexCount();
+    const std::vector<int> last = m->GetTriangles(2);
+    for (size_t i = sphere->triangles().size(); i < last.size(); ++i) {
+        ASSERT_GE(last[i], base);
+        EXPECT_NEAR((m->vertices()[static_cast<size_t>(last[i])] - Vector3(-10, 0, 0)).magnitude(), 0.5f, 1e-4f);
+    }
+    EXPECT_NEAR(m->bounds().min().x, -10.5f, 1e-4f);
+    EXPECT_NEAR(m->bounds().max().z, 10.5f, 1e-4f);
 }
 
 TEST(AssetErrors, ACopyOfALiveObjectSharesItsMeshAndMaterial) {
