@@ -1262,6 +1262,11 @@ void PhysicsWorldImpl::CollectManifold(const btPersistentManifold& mf) {
         Entry* ea = EntryOf(m->getBody0());
         Entry* eb = EntryOf(m->getBody1());
         if (!ea || !eb || !EntriesInteract(*ea, *eb)) return;
+        // A pair can outlive the overlap of its bounds, and a box leaving a box straight along the
+        // contact normal keeps its old points (they only look deeper): apart bounds touch nothing.
+        const btBroadphaseProxy* pa = m->getBody0()->getBroadphaseHandle();
+        const btBroadphaseProxy* pb = m->getBody1()->getBroadphaseHandle();
+        if (pa && pb && !TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) return;
         PairKey last;
         bool haveLast = false, lastWas = false, lastAdded = false;
         for (int j = 0; j < m->getNumContacts(); ++j) {

@@ -416,4 +416,36 @@ TEST_F(ContactsTest, ChildColliderOfABodyIsNamedAndTheBodyObjectHearsToo) {
     EXPECT_TRUE(Rec(&cart->transform().Find("Left")->gameObject()).events.empty());
 }
 
+// Leaving straight back along the contact normal leaves Bullet's old contact points in place
+// (they only read as deeper); the exit must still come in the step that left.
+TEST_F(ContactsTest, TriggerBackingStraightOutOfAGateExitsAtOnce) {
+    // Resting boxes fill the broadphase with pairs, so that it takes its time to drop stale ones.
+    Ground();
+    for (int i = 0; i < 8; ++i) DynamicBox("Box" + std::to_string(i), {3.0f * static_cast<float>(i) - 10, 0.5f, -2});
+    Steps(100);
+    float y = 3;
+    for (const float back : {0.3f, 2.0f, 12.0f}) {
+        SCOPED_TRACE("backing out " + std::to_string(back));
+        y += 10; // each case in a row of its own
+        for (int i = 0; i < 3; ++i)
+            StaticBox("Gate" + std::to_string(i), {6.0f * static_cast<float>(i), y, 4}, {1, 1, 0.5f}, 0, true);
+        GameObject* player = Mover("Player", {0, y, -8}, {1, 1, 1});
+        Steps(2);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 3; ++i) {
+            const float x = 6.0f * static_cast<float>(i);
+            player->transform().SetPosition({x, y, 4});
+            Steps(1);
+            expected.push_back("enter:Gate" + std::to_string(i));
+            EXPECT_EQ(Rec(player).events, expected);
+            player->transform().SetPosition({x, y, 4 - 0.75f - back});
+            Steps(1);
+            expected.push_back("exit:Gate" + std::to_string(i));
+            EXPECT_EQ(Rec(player).events, expected);
+            Steps(5);
+            EXPECT_EQ(Rec(player).events, expected) << "nothing more while it stands clear";
+        }
+    }
+}
+
 } // namespace
