@@ -60,6 +60,7 @@ struct ColliderSlot {
     uint64_t poseVersion = UINT64_MAX;
     int layer = -1;
     bool trigger = false;
+    bool rejoined = false; // back from a switch-off with its shape: it joins at the next look
 };
 
 // What the world last saw of a collider that needed nothing more: while all of it still holds, the
@@ -105,6 +106,7 @@ struct Entry {
     bool triggerPart = false; // the trigger colliders of a body, or a static trigger
     std::vector<ColliderSlot*> colliders;
     std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCollisionObject> spareObject; // the last object, out of Bullet, rebuilt in place
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     btTransform objectLocal; // object frame relative to its owner's unscaled pose
@@ -180,6 +182,9 @@ struct PhysicsWorldImpl {
     uint64_t seenLayerChanges = UINT64_MAX;
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<std::unique_ptr<Entry>> entries; // static entries and body parts
+    std::vector<std::unique_ptr<Entry>> spareEntries; // deleted ones, for the next NewEntry
+    std::vector<Collider*> childColliders;            // scratch of Add(Rigidbody)
+    std::vector<btScalar> childMasses;                // scratch of Rebuild
     std::vector<std::unique_ptr<JointSlot>> joints;
     uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;

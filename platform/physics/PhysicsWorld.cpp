@@ -186,6 +186,22 @@ inline bool SameParams(const Collider& c, ColliderShape kind, const ShapeParams&
     return false;
 }
 
+// Bullet objects rebuilt in the storage of the last one of their kind, which left Bullet before.
+std::unique_ptr<btCollisionObject> ReuseObject(std::unique_ptr<btCollisionObject>& spare) {
+    if (!spare || spare->getInternalType() != btCollisionObject::CO_COLLISION_OBJECT)
+        return std::make_unique<btCollisionObject>();
+    btCollisionObject* o = spare.release();
+    o->~btCollisionObject();
+    return std::unique_ptr<btCollisionObject>(new (o) btCollisionObject());
+}
+std::unique_ptr<btRigidBody> ReuseBody(std::unique_ptr<btCollisionObject>& spare,
+                                       const btRigidBody::btRigidBodyConstructionInfo& info) {
+    if (!spare || spare->getInternalType() != btCollisionObject::CO_RIGID_BODY) return std::make_unique<btRigidBody>(info);
+    auto* b = static_cast<btRigidBody*>(spare.release());
+    b->~btRigidBody();
+    return std::unique_ptr<btRigidBody>(new (b) btRigidBody(info));
+}
+
 int Depth(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
@@ -343,8 +359,27 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     world.reset();
 }
 
+void Collider::SpareDeleter::operator()(ColliderSlot* s) const { delete s; }
+void Rigidbody::SpareDeleter::operator()(BodySlot* s) const { delete s; }
+
 ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
-    auto s = std::make_unique<ColliderSlot>();
+    std::unique_ptr<ColliderSlot> s(c.spare_.release());
+    if (s) {
+        // Its shape and what it was built from stay; it joins as a new member.
+        s->owner = nullptr;
+        s->ancestry = 0;
+        s->ownerDirty = true;
+        s->entry = nullptr;
+        s->childIndex = -1;
+        s->poseVersion = UINT64_MAX;
+        s->rejoined = s->shape && !s->shapeDirty && s->kind == c.shapeType();
+        if (!s->rejoined) {
+            s->shape.reset();
+            s->shapeDirty = true;
+        }
+    } else {
+        s = std::make_unique<ColliderSlot>();
+    }
     s->collider = &c;
     s->t = &c.transform();
     s->go = &c.gameObject();
@@ -370,6 +405,7 @@ void PhysicsWorldImpl::Remove(Collider& c) {
     c.world_ = nullptr;
     c.slot_ = nullptr;
     const size_t i = s->index;
+    std::unique_ptr<ColliderSlot> gone = std::move(colliders[i]);
     if (i + 1 != colliders.size()) {
         colliders[i] = std::move(colliders.back());
         colliders[i]->index = i;
@@ -378,10 +414,16 @@ void PhysicsWorldImpl::Remove(Collider& c) {
     colliders.pop_back();
     watch.pop_back();
     std::erase_if(degenerate, [s](const auto& d) { return d.first == s; });
+    gone->owner = nullptr;
+    c.spare_.reset(gone.release());
 }
 
 BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
-    auto b = std::make_unique<BodySlot>();
+    std::unique_ptr<BodySlot> b(rb.spare_.release());
+    if (b)
+        *b = BodySlot{};
+    else
+        b = std::make_unique<BodySlot>();
     b->body = &rb;
     b->t = &rb.transform();
     b->go = &rb.gameObject();
@@ -396,7 +438,8 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     writeOrder.reserve(bodies.size());
     raw->solid = NewEntry(raw, false);
     // Colliders below it may now belong to it.
-    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
+    rb.gameObject().GetComponentsInChildren<Collider>(childColliders, true);
+    for (Collider* c : childColliders)
         if (c->slot_ && c->world_ == &owner) {
             c->slot_->ownerDirty = true;
             watch[c->slot_->index].valid = false;
@@ -425,15 +468,34 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
     rb.world_ = nullptr;
     rb.slot_ = nullptr;
     const size_t i = b->index;
+    std::unique_ptr<BodySlot> gone = std::move(bodies[i]);
     if (i + 1 != bodies.size()) {
         bodies[i] = std::move(bodies.back());
         bodies[i]->index = i;
     }
     bodies.pop_back();
+    rb.spare_.reset(gone.release());
 }
 
 Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
-    auto e = std::make_unique<Entry>();
+    std::unique_ptr<Entry> e;
+    if (spareEntries.empty()) {
+        e = std::make_unique<Entry>();
+    } else {
+        // A deleted one with its buffers and its last Bullet object, as good as new otherwise.
+        e = std::move(spareEntries.back());
+        spareEntries.pop_back();
+        e->colliders.clear();
+        e->joints.clear();
+        e->objectLocal.setIdentity();
+        e->prevOwner.setIdentity();
+        e->hasPrev = false;
+        e->dirty = true;
+        e->inWorld = false;
+        e->movedStatic = false;
+        e->layer = 0;
+        e->layerBits = 0;
+    }
     e->body = body;
     e->triggerPart = triggerPart;
     e->serial = nextSerial++;
@@ -445,7 +507,10 @@ Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
 void PhysicsWorldImpl::DeleteEntry(Entry* e) {
     RemoveFromWorld(*e);
     auto it = std::find_if(entries.begin(), entries.end(), [e](const auto& p) { return p.get() == e; });
-    if (it != entries.end()) entries.erase(it);
+    if (it != entries.end()) {
+        spareEntries.push_back(std::move(*it));
+        entries.erase(it);
+    }
 }
 
 void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
@@ -456,9 +521,8 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
         ++removals; // its manifolds went with it
     }
     e.inWorld = false;
-    e.object.reset();
+    if (e.object) e.spareObject = std::move(e.object);
     e.compound.reset();
-    e.empty.reset();
     e.dirty = true;
     entriesDirty = true;
 }
@@ -615,6 +679,16 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         Attach(s);
         return;
     }
+    if (s.rejoined) {
+        // As after a fresh build; its owner may have taken it in already, by the old flag.
+        s.rejoined = false;
+        if (s.entry && c.isTrigger != s.trigger) Detach(s);
+        s.trigger = c.isTrigger;
+        s.layer = s.go->layer();
+        s.poseVersion = version;
+        Attach(s);
+        return;
+    }
     if (c.isTrigger != s.trigger) {
         Detach(s);
         s.trigger = c.isTrigger;
@@ -699,7 +773,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     btVector3 inertia(0, 0, 0);
     e.objectLocal.setIdentity();
     if (n == 0) {
-        e.empty = std::make_unique<btEmptyShape>();
+        if (!e.empty) e.empty = std::make_unique<btEmptyShape>();
         shape = e.empty.get();
     } else if (n == 1) {
         shape = e.colliders[0]->shape.get();
@@ -717,7 +791,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     if (e.triggerPart || n == 0) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
 
     if (!e.body) {
-        auto obj = std::make_unique<btCollisionObject>();
+        std::unique_ptr<btCollisionObject> obj = ReuseObject(e.spareObject);
         obj->setCollisionShape(shape);
         obj->setWorldTransform(ownerPose * e.objectLocal);
         obj->setInterpolationWorldTransform(obj->getWorldTransform());
@@ -725,7 +799,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         obj->setActivationState(e.movedStatic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         e.object = std::move(obj);
     } else if (e.triggerPart) {
-        auto obj = std::make_unique<btCollisionObject>();
+        std::unique_ptr<btCollisionObject> obj = ReuseObject(e.spareObject);
         obj->setCollisionShape(shape);
         obj->setWorldTransform(BodyPoseFromBullet(*e.body) * e.objectLocal);
         obj->setInterpolationWorldTransform(obj->getWorldTransform());
@@ -743,7 +817,8 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
             // Centre of mass and principal axes from the children, by volume.
             double total = 0;
             for (ColliderSlot* s : e.colliders) total += s->volume;
-            std::vector<btScalar> masses;
+            std::vector<btScalar>& masses = childMasses;
+            masses.clear();
             for (ColliderSlot* s : e.colliders)
                 masses.push_back(static_cast<btScalar>(total > 0 ? b.mass * s->volume / total : b.mass / n));
             btTransform principal;
@@ -765,7 +840,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         info.m_restitution = mat.bounciness;
         info.m_linearSleepingThreshold = kSleepLinear;
         info.m_angularSleepingThreshold = kSleepAngular;
-        auto body = std::make_unique<btRigidBody>(info);
+        std::unique_ptr<btRigidBody> body = ReuseBody(e.spareObject, info);
         if (b.kinematic) {
             body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
             // Without colliders it meets nothing: asleep, Bullet leaves its bounds alone until a
