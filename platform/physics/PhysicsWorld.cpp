@@ -1185,6 +1185,14 @@ void PhysicsWorldImpl::WriteBack() {
 
 namespace {
 
+PairKey KeyOf(const ColliderSlot& a, const ColliderSlot& b) {
+    PairKey k;
+    k.a = std::min(a.serial, b.serial);
+    k.b = std::max(a.serial, b.serial);
+    k.kind = a.trigger || b.trigger ? 0 : 1;
+    return k;
+}
+
 struct PassCollector final : btCollisionWorld::ConvexResultCallback {
     PhysicsWorldImpl& impl;
     Entry& mover;
@@ -1195,7 +1203,11 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
         const Entry* other = EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!other || other == &mover) return false;
         if (onlyTriggers && !other->triggerPart) return false;
-        return EntriesInteract(mover, *other);
+        if (!EntriesInteract(mover, *other)) return false;
+        // A pair that touched at the last step is left to the end pose (AddPassed): no need to
+        // find it along the path.
+        if (other->colliders.size() == 1 && impl.WasTouching(KeyOf(moving, *other->colliders[0]))) return false;
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         Entry* other = EntryOf(r.m_hitCollisionObject);
@@ -1259,17 +1271,6 @@ void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTra
 
 // Impl: contacts and callbacks ------------------------------------------------------------------
 
-namespace {
-
-PairKey KeyOf(const ColliderSlot& a, const ColliderSlot& b) {
-    PairKey k;
-    k.a = std::min(a.serial, b.serial);
-    k.b = std::max(a.serial, b.serial);
-    k.kind = a.trigger || b.trigger ? 0 : 1;
-    return k;
-}
-
-} // namespace
 
 void PhysicsWorldImpl::AddTouch(ColliderSlot& a, ColliderSlot& b) {
     Touch t;
