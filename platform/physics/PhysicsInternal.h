@@ -119,6 +119,7 @@ struct Entry {
     uint32_t layerBits = 0; // layers of its colliders, for query masks
     uint64_t serial = 0;
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
+    bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -186,6 +187,13 @@ struct PhysicsWorldImpl {
     std::vector<Collider*> childColliders;            // scratch of Add(Rigidbody)
     std::vector<btScalar> childMasses;                // scratch of Rebuild
     std::vector<std::unique_ptr<JointSlot>> joints;
+    // Trigger entries in Bullet by layer, and the layers that have any: a body's sweep looks
+    // only for triggers, so it is skipped when none is on a layer it meets.
+    std::array<int, 32> triggersOnLayer{};
+    int triggersOffLayers = 0; // on no valid layer: they meet every layer
+    uint32_t triggerLayers = 0;
+    void CountTrigger(Entry& e, int delta);
+    bool AnyTriggerMeets(int layer) const;
     uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;
     uint64_t matrixVersion = 0;

@@ -519,6 +519,7 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
     if (e.inWorld) {
         world->removeCollisionObject(e.object.get());
         ++removals; // its manifolds went with it
+        if (e.countedTrigger) CountTrigger(e, -1);
     }
     e.inWorld = false;
     if (e.object) e.spareObject = std::move(e.object);
@@ -878,7 +879,27 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     e.object->setUserPointer(&e);
     world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     e.inWorld = true;
+    if (e.triggerPart) CountTrigger(e, +1);
     StartPath(e);
+}
+
+void PhysicsWorldImpl::CountTrigger(Entry& e, int delta) {
+    e.countedTrigger = delta > 0;
+    if (e.layer < 0 || e.layer >= static_cast<int>(triggersOnLayer.size())) {
+        triggersOffLayers += delta;
+        return;
+    }
+    int& n = triggersOnLayer[static_cast<size_t>(e.layer)];
+    n += delta;
+    if (n > 0)
+        triggerLayers |= 1u << e.layer;
+    else
+        triggerLayers &= ~(1u << e.layer);
+}
+
+bool PhysicsWorldImpl::AnyTriggerMeets(int layer) const {
+    if (triggersOffLayers > 0 || layer < 0 || layer >= static_cast<int>(triggersOnLayer.size())) return true;
+    return (static_cast<uint32_t>(Physics::GetLayerCollisionMask(layer)) & triggerLayers) != 0;
 }
 
 // A new entry's path starts where it was built; a rebuilt one (resized, switched) goes on from
@@ -1247,7 +1268,7 @@ void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
         const float moved = (now.getOrigin() - from.getOrigin()).length();
         if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
             bool sweep = e.triggerPart;
-            if (!sweep) {
+            if (!sweep && AnyTriggerMeets(e.layer)) {
                 btVector3 mn, mx;
                 e.object->getCollisionShape()->getAabb(now, mn, mx);
                 const btVector3 size = mx - mn;
