@@ -585,7 +585,8 @@ void PhysicsWorldImpl::ResolveOwner(ColliderSlot& s) {
                 found = rb->slot_;
                 break;
             }
-    if (found != s.owner) {
+    // Out of any entry with a shape built: its body left, and it stays on as a static collider.
+    if (found != s.owner || (!s.entry && s.shape && !s.rejoined)) {
         Detach(s);
         s.owner = found;
         Attach(s);

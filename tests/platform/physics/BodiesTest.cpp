@@ -229,6 +229,26 @@ INSTANTIATE_TEST_SUITE_P(
                    1.99f, 2.01f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A collider whose body goes stays where it is as a static collider, solid to what lands on it.
+TEST_F(BodiesTest, ColliderOfABodyThatWentHoldsUpWhatFallsOnIt) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "body destroyed" : "body disabled");
+        const float x = destroy ? 5.0f : 0.0f;
+        if (!destroy) Ground();
+        Rigidbody* rb = DynamicBox(destroy ? "Destroyed" : "Disabled", {x, 0.5f, 0});
+        Steps(50);
+        rb->transform().SetPosition({x, 2, 0});
+        if (destroy)
+            engine->world().Destroy(rb); // at the end of the frame
+        else
+            rb->SetEnabled(false);
+        Steps(2);
+        Rigidbody* top = DynamicBox("Top", {x, 4, 0});
+        Steps(100);
+        EXPECT_NEAR(top->transform().position().y, 3, 0.02f);
+    }
+}
+
 // Switched off and on again, as pooled objects are: what changed while off holds once back.
 struct ReturnCase {
     const char* name;
