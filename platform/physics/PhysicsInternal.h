@@ -120,6 +120,7 @@ struct Entry {
     uint64_t serial = 0;
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
     bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
+    float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }

@@ -202,6 +202,24 @@ std::unique_ptr<btRigidBody> ReuseBody(std::unique_ptr<btCollisionObject>& spare
     return std::unique_ptr<btRigidBody>(new (b) btRigidBody(info));
 }
 
+// A turned shape's bounds are at least as wide on every axis as its thinnest side: a box turned
+// onto an axis spans more than its shortest half extent, a sphere or capsule its diameter. A little
+// under that, for rounding; 0 when not known.
+float SmallestSideFloor(const btCollisionShape& shape) {
+    float side = 0;
+    switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+        const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+        side = 2 * std::min(h.x(), std::min(h.y(), h.z()));
+        break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: side = 2 * static_cast<const btSphereShape&>(shape).getRadius(); break;
+    case CAPSULE_SHAPE_PROXYTYPE: side = 2 * static_cast<const btCapsuleShape&>(shape).getRadius(); break;
+    default: break;
+    }
+    return side > 0 ? 0.999f * side : 0;
+}
+
 int Depth(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
@@ -785,6 +803,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         shape = e.compound.get();
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
+    e.sweepFloor = n == 1 ? SmallestSideFloor(*shape) : 0;
     e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
@@ -1269,7 +1288,8 @@ void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
         const float moved = (now.getOrigin() - from.getOrigin()).length();
         if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
             bool sweep = e.triggerPart;
-            if (!sweep && AnyTriggerMeets(e.layer)) {
+            // Paths shorter than half the thinnest side need no look at the bounds.
+            if (!sweep && moved > 0.5f * e.sweepFloor && AnyTriggerMeets(e.layer)) {
                 btVector3 mn, mx;
                 e.object->getCollisionShape()->getAabb(now, mn, mx);
                 const btVector3 size = mx - mn;
