@@ -442,8 +442,8 @@ void StepResting(benchmark::State& state) {
         static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
     state.counters["awake"] = level.Awake();
 }
-// Pooled bodies switching off and on while the level runs: once every body has cycled, what their
-// parts cost to bring back.
+// Pooled bodies switching off and on while the level runs: once every body has cycled, what it
+// costs to bring them back.
 void BM_PhysicsPoolCycling_Ours(benchmark::State& state) {
     OurLevel level;
     for (int i = 0; i < 400; ++i) level.Step();
