@@ -148,6 +148,7 @@ struct JointSlot {
     bool wantsB = false;
 
     std::unique_ptr<btTypedConstraint> constraint;
+    std::unique_ptr<btTypedConstraint> spareConstraint; // the last one, out of Bullet, rebuilt in place
     Entry* ea = nullptr; // entries the constraint is built on
     Entry* eb = nullptr;
     uint64_t builtLimits = 0;
