@@ -244,6 +244,19 @@ public:
     }
     int Awake() const { return physics_->stats().awakeBodies; }
     long long TriggerEnters() const { return counter_->enters; }
+    // A pool at work: every step, n bodies switch off and the n switched off a step ago come back.
+    void CyclePool(size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            const size_t off = (cycle_ * n + i) % bodies_.size();
+            const size_t back = (cycle_ * n + bodies_.size() - n + i) % bodies_.size();
+            if (cycle_ > 0) {
+                bodies_[back]->transform().SetPosition(bodies_[back]->transform().position() + eng::Vector3{0, 2, 0});
+                bodies_[back]->gameObject().SetActive(true);
+            }
+            bodies_[off]->gameObject().SetActive(false);
+        }
+        ++cycle_;
+    }
 
 private:
     eng::World world_;
@@ -252,6 +265,7 @@ private:
     eng::GameObject* player_ = nullptr;
     EnterCounter* counter_ = nullptr;
     float runZ_ = 0;
+    size_t cycle_ = 0;
 };
 
 // The same bodies straight in Bullet, set up as a game would: default configuration, Dbvt
@@ -428,6 +442,25 @@ void StepResting(benchmark::State& state) {
         static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
     state.counters["awake"] = level.Awake();
 }
+// Pooled bodies switching off and on while the level runs: once every body has cycled, what it
+// costs to bring them back.
+void BM_PhysicsPoolCycling_Ours(benchmark::State& state) {
+    OurLevel level;
+    for (int i = 0; i < 400; ++i) level.Step();
+    for (int i = 0; i < 60; ++i) {
+        level.CyclePool(5);
+        level.Step();
+    }
+    int n = 0;
+    const long long before = AllocationCount();
+    for (auto _ : state) {
+        level.CyclePool(5);
+        level.Step();
+        ++n;
+    }
+    state.counters["allocs_per_step"] =
+        static_cast<double>(AllocationCount() - before) / static_cast<double>(n);
+}
 void BM_PhysicsMoving_Ours(benchmark::State& s) { StepMoving<OurLevel>(s); }
 void BM_PhysicsMoving_RawBullet(benchmark::State& s) { StepMoving<RawLevel>(s); }
 void BM_PhysicsResting_Ours(benchmark::State& s) { StepResting<OurLevel>(s); }
@@ -436,6 +469,7 @@ BENCHMARK(BM_PhysicsMoving_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsMoving_RawBullet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsResting_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhysicsResting_RawBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsPoolCycling_Ours)->Unit(benchmark::kMicrosecond);
 
 // The two worlds must simulate the same thing for the timing to mean anything: after the bodies
 // have settled, about the same mean height, the same bodies awake, and the running trigger has

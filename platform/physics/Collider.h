@@ -75,6 +75,11 @@ private:
     friend struct PhysicsWorldImpl;
     PhysicsWorld* world_ = nullptr;
     ColliderSlot* slot_ = nullptr;
+    // What a world built for it, kept while it is switched off: switching on again builds nothing.
+    struct SpareDeleter {
+        void operator()(ColliderSlot* s) const;
+    };
+    std::unique_ptr<ColliderSlot, SpareDeleter> spare_;
 };
 
 class BoxCollider final : public Collider {

@@ -92,8 +92,22 @@ uint64_t HingeJoint::limitsKey() const {
 
 // World side -----------------------------------------------------------------------------------
 
+void Joint::SpareDeleter::operator()(JointSlot* s) const { delete s; }
+
 JointSlot* PhysicsWorldImpl::Add(Joint& j) {
-    auto s = std::make_unique<JointSlot>();
+    std::unique_ptr<JointSlot> s(j.spare_.release());
+    if (s) {
+        // Resolved and built again as for a new joint; only the constraint's storage is kept.
+        s->resolvedVersion = UINT64_MAX;
+        s->resolvedRef = ObjectId{};
+        s->a = s->b = nullptr;
+        s->wantsB = false;
+        s->ea = s->eb = nullptr;
+        s->builtLimits = 0;
+        s->builtCollision = false;
+    } else {
+        s = std::make_unique<JointSlot>();
+    }
     s->joint = &j;
     s->index = joints.size();
     j.world_ = &owner;
@@ -108,11 +122,13 @@ void PhysicsWorldImpl::Remove(Joint& j) {
     j.world_ = nullptr;
     j.slot_ = nullptr;
     const size_t i = s->index;
+    std::unique_ptr<JointSlot> gone = std::move(joints[i]);
     if (i + 1 != joints.size()) {
         joints[i] = std::move(joints.back());
         joints[i]->index = i;
     }
     joints.pop_back();
+    j.spare_.reset(gone.release());
 }
 
 void PhysicsWorldImpl::DropJoint(JointSlot& j) {
@@ -121,7 +137,7 @@ void PhysicsWorldImpl::DropJoint(JointSlot& j) {
     for (Entry* e : {j.ea, j.eb})
         if (e) std::erase(e->joints, &j);
     j.ea = j.eb = nullptr;
-    j.constraint.reset();
+    j.spareConstraint = std::move(j.constraint);
 }
 
 void PhysicsWorldImpl::ResolveJoint(JointSlot& j) {
@@ -170,6 +186,19 @@ void PhysicsWorldImpl::CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b) {
     r.rotB = FromBt(fb.getRotation());
 }
 
+namespace {
+
+// A constraint built in the storage of the last one of its kind, which left Bullet before.
+template <class T, class... Args>
+std::unique_ptr<T> Rebuilt(std::unique_ptr<btTypedConstraint>& spare, int type, Args&&... args) {
+    if (!spare || spare->getConstraintType() != type) return std::make_unique<T>(std::forward<Args>(args)...);
+    T* c = static_cast<T*>(spare.release());
+    c->~T();
+    return std::unique_ptr<T>(new (c) T(std::forward<Args>(args)...));
+}
+
+} // namespace
+
 void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
     Joint& joint = *j.joint;
     btRigidBody& ra = *a.solid->rigid();
@@ -180,7 +209,7 @@ void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
     btTransform fb = b ? b->solid->objectLocal.inverse() * Pose(r.posB, r.rotB) : Pose(r.posB, r.rotB);
     std::unique_ptr<btTypedConstraint> c;
     if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) {
-        auto ct = std::make_unique<btConeTwistConstraint>(ra, rb, fa, fb);
+        auto ct = Rebuilt<btConeTwistConstraint>(j.spareConstraint, CONETWIST_CONSTRAINT_TYPE, ra, rb, fa, fb);
         ct->setLimit(Span(cone->swingSpan1, 0, 179) * kDegToRad, Span(cone->swingSpan2, 0, 179) * kDegToRad,
                      Span(cone->twistSpan, 0, 180) * kDegToRad);
         for (int axis = 0; axis < 3; ++axis) ct->setParam(BT_CONSTRAINT_ERP, kLinearErp, axis);
@@ -190,7 +219,7 @@ void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
         const btMatrix3x3 toZ(0, 0, 1, 1, 0, 0, 0, 1, 0);
         fa.setBasis(fa.getBasis() * toZ);
         fb.setBasis(fb.getBasis() * toZ);
-        auto h = std::make_unique<btHingeConstraint>(ra, rb, fa, fb, false);
+        auto h = Rebuilt<btHingeConstraint>(j.spareConstraint, HINGE_CONSTRAINT_TYPE, ra, rb, fa, fb, false);
         h->setParam(BT_CONSTRAINT_ERP, kLinearErp, -1);
         if (hinge->useLimits) {
             float lo = Span(hinge->lowerAngle, -180, 180), hi = Span(hinge->upperAngle, -180, 180);

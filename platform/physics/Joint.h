@@ -16,6 +16,7 @@
 #include "platform/scene/Component.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace eng {
 
@@ -53,6 +54,11 @@ private:
     friend struct PhysicsWorldImpl;
     PhysicsWorld* world_ = nullptr;
     JointSlot* slot_ = nullptr;
+    // Its slot and last constraint while it is switched off, for the next switch-on.
+    struct SpareDeleter {
+        void operator()(JointSlot* s) const;
+    };
+    std::unique_ptr<JointSlot, SpareDeleter> spare_;
 
     // The rest pose lives with the joint, so that it outlasts the constraint and the world's slot.
     struct Rest {

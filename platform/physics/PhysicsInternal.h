@@ -60,6 +60,7 @@ struct ColliderSlot {
     uint64_t poseVersion = UINT64_MAX;
     int layer = -1;
     bool trigger = false;
+    bool rejoined = false; // back from a switch-off with its shape: it joins at the next look
 };
 
 // What the world last saw of a collider that needed nothing more: while all of it still holds, the
@@ -105,6 +106,7 @@ struct Entry {
     bool triggerPart = false; // the trigger colliders of a body, or a static trigger
     std::vector<ColliderSlot*> colliders;
     std::unique_ptr<btCollisionObject> object;
+    std::unique_ptr<btCollisionObject> spareObject; // the last object, out of Bullet, rebuilt in place
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     btTransform objectLocal; // object frame relative to its owner's unscaled pose
@@ -117,6 +119,8 @@ struct Entry {
     uint32_t layerBits = 0; // layers of its colliders, for query masks
     uint64_t serial = 0;
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
+    bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
+    float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -144,6 +148,7 @@ struct JointSlot {
     bool wantsB = false;
 
     std::unique_ptr<btTypedConstraint> constraint;
+    std::unique_ptr<btTypedConstraint> spareConstraint; // the last one, out of Bullet, rebuilt in place
     Entry* ea = nullptr; // entries the constraint is built on
     Entry* eb = nullptr;
     uint64_t builtLimits = 0;
@@ -180,7 +185,17 @@ struct PhysicsWorldImpl {
     uint64_t seenLayerChanges = UINT64_MAX;
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::vector<std::unique_ptr<Entry>> entries; // static entries and body parts
+    std::vector<std::unique_ptr<Entry>> spareEntries; // deleted ones, for the next NewEntry
+    std::vector<Collider*> childColliders;            // scratch of Add(Rigidbody)
+    std::vector<btScalar> childMasses;                // scratch of Rebuild
     std::vector<std::unique_ptr<JointSlot>> joints;
+    // Trigger entries in Bullet by layer, and the layers that have any: a body's sweep looks
+    // only for triggers, so it is skipped when none is on a layer it meets.
+    std::array<int, 32> triggersOnLayer{};
+    int triggersOffLayers = 0; // on no valid layer: they meet every layer
+    uint32_t triggerLayers = 0;
+    void CountTrigger(Entry& e, int delta);
+    bool AnyTriggerMeets(int layer) const;
     uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;
     uint64_t matrixVersion = 0;

@@ -72,6 +72,24 @@ float Damping(float drag, float dt) {
     return 1 - std::pow(keep, 1 / dt);
 }
 
+// The dynamics world as we step it. Bodies asleep keep the pose and the zero velocity Bullet left
+// them with, so their motion is not predicted: a body that wakes is active again before the next
+// prediction, and what reads a sleeping body's predicted pose (its bounds) is placed by us first.
+class StepWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(dt);
+            body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+        }
+    }
+};
+
 class LayerFilter final : public btOverlapFilterCallback {
 public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
@@ -166,6 +184,40 @@ inline bool SameParams(const Collider& c, ColliderShape kind, const ShapeParams&
     case ColliderShape::ConvexMesh: return ParamsOf(c, kind) == p;
     }
     return false;
+}
+
+// Bullet objects rebuilt in the storage of the last one of their kind, which left Bullet before.
+std::unique_ptr<btCollisionObject> ReuseObject(std::unique_ptr<btCollisionObject>& spare) {
+    if (!spare || spare->getInternalType() != btCollisionObject::CO_COLLISION_OBJECT)
+        return std::make_unique<btCollisionObject>();
+    btCollisionObject* o = spare.release();
+    o->~btCollisionObject();
+    return std::unique_ptr<btCollisionObject>(new (o) btCollisionObject());
+}
+std::unique_ptr<btRigidBody> ReuseBody(std::unique_ptr<btCollisionObject>& spare,
+                                       const btRigidBody::btRigidBodyConstructionInfo& info) {
+    if (!spare || spare->getInternalType() != btCollisionObject::CO_RIGID_BODY) return std::make_unique<btRigidBody>(info);
+    auto* b = static_cast<btRigidBody*>(spare.release());
+    b->~btRigidBody();
+    return std::unique_ptr<btRigidBody>(new (b) btRigidBody(info));
+}
+
+// A turned shape's bounds are at least as wide on every axis as its thinnest side: a box turned
+// onto an axis spans more than its shortest half extent, a sphere or capsule its diameter. A little
+// under that, for rounding; 0 when not known.
+float SmallestSideFloor(const btCollisionShape& shape) {
+    float side = 0;
+    switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+        const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+        side = 2 * std::min(h.x(), std::min(h.y(), h.z()));
+        break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: side = 2 * static_cast<const btSphereShape&>(shape).getRadius(); break;
+    case CAPSULE_SHAPE_PROXYTYPE: side = 2 * static_cast<const btCapsuleShape&>(shape).getRadius(); break;
+    default: break;
+    }
+    return side > 0 ? 0.999f * side : 0;
 }
 
 int Depth(const Transform& t) {
@@ -278,7 +330,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     // Only moving objects get their bounds refreshed each step; static ones are refreshed when moved.
     world->setForceUpdateAllAabbs(false);
     filter = std::make_unique<LayerFilter>();
@@ -325,8 +377,27 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
     world.reset();
 }
 
+void Collider::SpareDeleter::operator()(ColliderSlot* s) const { delete s; }
+void Rigidbody::SpareDeleter::operator()(BodySlot* s) const { delete s; }
+
 ColliderSlot* PhysicsWorldImpl::Add(Collider& c) {
-    auto s = std::make_unique<ColliderSlot>();
+    std::unique_ptr<ColliderSlot> s(c.spare_.release());
+    if (s) {
+        // Its shape and what it was built from stay; it joins as a new member.
+        s->owner = nullptr;
+        s->ancestry = 0;
+        s->ownerDirty = true;
+        s->entry = nullptr;
+        s->childIndex = -1;
+        s->poseVersion = UINT64_MAX;
+        s->rejoined = s->shape && !s->shapeDirty && s->kind == c.shapeType();
+        if (!s->rejoined) {
+            s->shape.reset();
+            s->shapeDirty = true;
+        }
+    } else {
+        s = std::make_unique<ColliderSlot>();
+    }
     s->collider = &c;
     s->t = &c.transform();
     s->go = &c.gameObject();
@@ -352,6 +423,7 @@ void PhysicsWorldImpl::Remove(Collider& c) {
     c.world_ = nullptr;
     c.slot_ = nullptr;
     const size_t i = s->index;
+    std::unique_ptr<ColliderSlot> gone = std::move(colliders[i]);
     if (i + 1 != colliders.size()) {
         colliders[i] = std::move(colliders.back());
         colliders[i]->index = i;
@@ -360,10 +432,16 @@ void PhysicsWorldImpl::Remove(Collider& c) {
     colliders.pop_back();
     watch.pop_back();
     std::erase_if(degenerate, [s](const auto& d) { return d.first == s; });
+    gone->owner = nullptr;
+    c.spare_.reset(gone.release());
 }
 
 BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
-    auto b = std::make_unique<BodySlot>();
+    std::unique_ptr<BodySlot> b(rb.spare_.release());
+    if (b)
+        *b = BodySlot{};
+    else
+        b = std::make_unique<BodySlot>();
     b->body = &rb;
     b->t = &rb.transform();
     b->go = &rb.gameObject();
@@ -378,7 +456,8 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     writeOrder.reserve(bodies.size());
     raw->solid = NewEntry(raw, false);
     // Colliders below it may now belong to it.
-    for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
+    rb.gameObject().GetComponentsInChildren<Collider>(childColliders, true);
+    for (Collider* c : childColliders)
         if (c->slot_ && c->world_ == &owner) {
             c->slot_->ownerDirty = true;
             watch[c->slot_->index].valid = false;
@@ -407,15 +486,34 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
     rb.world_ = nullptr;
     rb.slot_ = nullptr;
     const size_t i = b->index;
+    std::unique_ptr<BodySlot> gone = std::move(bodies[i]);
     if (i + 1 != bodies.size()) {
         bodies[i] = std::move(bodies.back());
         bodies[i]->index = i;
     }
     bodies.pop_back();
+    rb.spare_.reset(gone.release());
 }
 
 Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
-    auto e = std::make_unique<Entry>();
+    std::unique_ptr<Entry> e;
+    if (spareEntries.empty()) {
+        e = std::make_unique<Entry>();
+    } else {
+        // A deleted one with its buffers and its last Bullet object, as good as new otherwise.
+        e = std::move(spareEntries.back());
+        spareEntries.pop_back();
+        e->colliders.clear();
+        e->joints.clear();
+        e->objectLocal.setIdentity();
+        e->prevOwner.setIdentity();
+        e->hasPrev = false;
+        e->dirty = true;
+        e->inWorld = false;
+        e->movedStatic = false;
+        e->layer = 0;
+        e->layerBits = 0;
+    }
     e->body = body;
     e->triggerPart = triggerPart;
     e->serial = nextSerial++;
@@ -427,7 +525,10 @@ Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
 void PhysicsWorldImpl::DeleteEntry(Entry* e) {
     RemoveFromWorld(*e);
     auto it = std::find_if(entries.begin(), entries.end(), [e](const auto& p) { return p.get() == e; });
-    if (it != entries.end()) entries.erase(it);
+    if (it != entries.end()) {
+        spareEntries.push_back(std::move(*it));
+        entries.erase(it);
+    }
 }
 
 void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
@@ -436,11 +537,11 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
     if (e.inWorld) {
         world->removeCollisionObject(e.object.get());
         ++removals; // its manifolds went with it
+        if (e.countedTrigger) CountTrigger(e, -1);
     }
     e.inWorld = false;
-    e.object.reset();
+    if (e.object) e.spareObject = std::move(e.object);
     e.compound.reset();
-    e.empty.reset();
     e.dirty = true;
     entriesDirty = true;
 }
@@ -502,7 +603,8 @@ void PhysicsWorldImpl::ResolveOwner(ColliderSlot& s) {
                 found = rb->slot_;
                 break;
             }
-    if (found != s.owner) {
+    // Out of any entry with a shape built: its body left, and it stays on as a static collider.
+    if (found != s.owner || (!s.entry && s.shape && !s.rejoined)) {
         Detach(s);
         s.owner = found;
         Attach(s);
@@ -597,6 +699,16 @@ void PhysicsWorldImpl::CheckCollider(ColliderSlot& s) {
         Attach(s);
         return;
     }
+    if (s.rejoined) {
+        // As after a fresh build; its owner may have taken it in already, by the old flag.
+        s.rejoined = false;
+        if (s.entry && c.isTrigger != s.trigger) Detach(s);
+        s.trigger = c.isTrigger;
+        s.layer = s.go->layer();
+        s.poseVersion = version;
+        Attach(s);
+        return;
+    }
     if (c.isTrigger != s.trigger) {
         Detach(s);
         s.trigger = c.isTrigger;
@@ -681,7 +793,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     btVector3 inertia(0, 0, 0);
     e.objectLocal.setIdentity();
     if (n == 0) {
-        e.empty = std::make_unique<btEmptyShape>();
+        if (!e.empty) e.empty = std::make_unique<btEmptyShape>();
         shape = e.empty.get();
     } else if (n == 1) {
         shape = e.colliders[0]->shape.get();
@@ -691,6 +803,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         shape = e.compound.get();
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
+    e.sweepFloor = n == 1 ? SmallestSideFloor(*shape) : 0;
     e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
@@ -699,7 +812,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     if (e.triggerPart || n == 0) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
 
     if (!e.body) {
-        auto obj = std::make_unique<btCollisionObject>();
+        std::unique_ptr<btCollisionObject> obj = ReuseObject(e.spareObject);
         obj->setCollisionShape(shape);
         obj->setWorldTransform(ownerPose * e.objectLocal);
         obj->setInterpolationWorldTransform(obj->getWorldTransform());
@@ -707,7 +820,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         obj->setActivationState(e.movedStatic ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         e.object = std::move(obj);
     } else if (e.triggerPart) {
-        auto obj = std::make_unique<btCollisionObject>();
+        std::unique_ptr<btCollisionObject> obj = ReuseObject(e.spareObject);
         obj->setCollisionShape(shape);
         obj->setWorldTransform(BodyPoseFromBullet(*e.body) * e.objectLocal);
         obj->setInterpolationWorldTransform(obj->getWorldTransform());
@@ -725,7 +838,8 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
             // Centre of mass and principal axes from the children, by volume.
             double total = 0;
             for (ColliderSlot* s : e.colliders) total += s->volume;
-            std::vector<btScalar> masses;
+            std::vector<btScalar>& masses = childMasses;
+            masses.clear();
             for (ColliderSlot* s : e.colliders)
                 masses.push_back(static_cast<btScalar>(total > 0 ? b.mass * s->volume / total : b.mass / n));
             btTransform principal;
@@ -747,7 +861,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         info.m_restitution = mat.bounciness;
         info.m_linearSleepingThreshold = kSleepLinear;
         info.m_angularSleepingThreshold = kSleepAngular;
-        auto body = std::make_unique<btRigidBody>(info);
+        std::unique_ptr<btRigidBody> body = ReuseBody(e.spareObject, info);
         if (b.kinematic) {
             body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
             // Without colliders it meets nothing: asleep, Bullet leaves its bounds alone until a
@@ -785,7 +899,27 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
     e.object->setUserPointer(&e);
     world->addCollisionObject(e.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     e.inWorld = true;
+    if (e.triggerPart) CountTrigger(e, +1);
     StartPath(e);
+}
+
+void PhysicsWorldImpl::CountTrigger(Entry& e, int delta) {
+    e.countedTrigger = delta > 0;
+    if (e.layer < 0 || e.layer >= static_cast<int>(triggersOnLayer.size())) {
+        triggersOffLayers += delta;
+        return;
+    }
+    int& n = triggersOnLayer[static_cast<size_t>(e.layer)];
+    n += delta;
+    if (n > 0)
+        triggerLayers |= 1u << e.layer;
+    else
+        triggerLayers &= ~(1u << e.layer);
+}
+
+bool PhysicsWorldImpl::AnyTriggerMeets(int layer) const {
+    if (triggersOffLayers > 0 || layer < 0 || layer >= static_cast<int>(triggersOnLayer.size())) return true;
+    return (static_cast<uint32_t>(Physics::GetLayerCollisionMask(layer)) & triggerLayers) != 0;
 }
 
 // A new entry's path starts where it was built; a rebuilt one (resized, switched) goes on from
@@ -1092,6 +1226,14 @@ void PhysicsWorldImpl::WriteBack() {
 
 namespace {
 
+PairKey KeyOf(const ColliderSlot& a, const ColliderSlot& b) {
+    PairKey k;
+    k.a = std::min(a.serial, b.serial);
+    k.b = std::max(a.serial, b.serial);
+    k.kind = a.trigger || b.trigger ? 0 : 1;
+    return k;
+}
+
 struct PassCollector final : btCollisionWorld::ConvexResultCallback {
     PhysicsWorldImpl& impl;
     Entry& mover;
@@ -1102,7 +1244,11 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
         const Entry* other = EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         if (!other || other == &mover) return false;
         if (onlyTriggers && !other->triggerPart) return false;
-        return EntriesInteract(mover, *other);
+        if (!EntriesInteract(mover, *other)) return false;
+        // A pair that touched at the last step is left to the end pose (AddPassed): no need to
+        // find it along the path.
+        if (other->colliders.size() == 1 && impl.WasTouching(KeyOf(moving, *other->colliders[0]))) return false;
+        return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
         Entry* other = EntryOf(r.m_hitCollisionObject);
@@ -1142,7 +1288,8 @@ void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
         const float moved = (now.getOrigin() - from.getOrigin()).length();
         if (moved > 1e-6f && moved <= kMaxSweepSpeed * dt) {
             bool sweep = e.triggerPart;
-            if (!sweep) {
+            // Paths shorter than half the thinnest side need no look at the bounds.
+            if (!sweep && moved > 0.5f * e.sweepFloor && AnyTriggerMeets(e.layer)) {
                 btVector3 mn, mx;
                 e.object->getCollisionShape()->getAabb(now, mn, mx);
                 const btVector3 size = mx - mn;
@@ -1166,17 +1313,6 @@ void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTra
 
 // Impl: contacts and callbacks ------------------------------------------------------------------
 
-namespace {
-
-PairKey KeyOf(const ColliderSlot& a, const ColliderSlot& b) {
-    PairKey k;
-    k.a = std::min(a.serial, b.serial);
-    k.b = std::max(a.serial, b.serial);
-    k.kind = a.trigger || b.trigger ? 0 : 1;
-    return k;
-}
-
-} // namespace
 
 void PhysicsWorldImpl::AddTouch(ColliderSlot& a, ColliderSlot& b) {
     Touch t;
@@ -1262,6 +1398,11 @@ void PhysicsWorldImpl::CollectManifold(const btPersistentManifold& mf) {
         Entry* ea = EntryOf(m->getBody0());
         Entry* eb = EntryOf(m->getBody1());
         if (!ea || !eb || !EntriesInteract(*ea, *eb)) return;
+        // A pair can outlive the overlap of its bounds, and a box leaving a box straight along the
+        // contact normal keeps its old points (they only look deeper): apart bounds touch nothing.
+        const btBroadphaseProxy* pa = m->getBody0()->getBroadphaseHandle();
+        const btBroadphaseProxy* pb = m->getBody1()->getBroadphaseHandle();
+        if (pa && pb && !TestAabbAgainstAabb2(pa->m_aabbMin, pa->m_aabbMax, pb->m_aabbMin, pb->m_aabbMax)) return;
         PairKey last;
         bool haveLast = false, lastWas = false, lastAdded = false;
         for (int j = 0; j < m->getNumContacts(); ++j) {

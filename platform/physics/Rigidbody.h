@@ -10,6 +10,8 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/scene/Component.h"
 
+#include <memory>
+
 namespace eng {
 
 class PhysicsWorld;
@@ -68,6 +70,11 @@ private:
     friend struct PhysicsWorldImpl;
     PhysicsWorld* world_ = nullptr;
     BodySlot* slot_ = nullptr;
+    // Its slot while it is switched off, for the next switch-on.
+    struct SpareDeleter {
+        void operator()(BodySlot* s) const;
+    };
+    std::unique_ptr<BodySlot, SpareDeleter> spare_;
 
     Vector3 velocity_;
     Vector3 angularVelocity_;

@@ -229,6 +229,89 @@ INSTANTIATE_TEST_SUITE_P(
                    1.99f, 2.01f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A collider whose body goes stays where it is as a static collider, solid to what lands on it.
+TEST_F(BodiesTest, ColliderOfABodyThatWentHoldsUpWhatFallsOnIt) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "body destroyed" : "body disabled");
+        const float x = destroy ? 5.0f : 0.0f;
+        if (!destroy) Ground();
+        Rigidbody* rb = DynamicBox(destroy ? "Destroyed" : "Disabled", {x, 0.5f, 0});
+        Steps(50);
+        rb->transform().SetPosition({x, 2, 0});
+        if (destroy)
+            engine->world().Destroy(rb); // at the end of the frame
+        else
+            rb->SetEnabled(false);
+        Steps(2);
+        Rigidbody* top = DynamicBox("Top", {x, 4, 0});
+        Steps(100);
+        EXPECT_NEAR(top->transform().position().y, 3, 0.02f);
+    }
+}
+
+// Switched off and on again, as pooled objects are: what changed while off holds once back.
+struct ReturnCase {
+    const char* name;
+    void (*whileOff)(GameObject& box);
+    float minY, maxY; // where the box is a second after it came back at a height of 3
+    friend std::ostream& operator<<(std::ostream& os, const ReturnCase& c) { return os << c.name; }
+};
+
+class ReturnTest : public PhysicsFixture, public ::testing::WithParamInterface<ReturnCase> {};
+
+TEST_P(ReturnTest, ComesBackAsItIsNow) {
+    const ReturnCase& c = GetParam();
+    GameObject* ground = Ground();
+    ground->AddComponent<Recorder>();
+    Rigidbody* rb = DynamicBox("Box", {0, 3, 0});
+    GameObject& box = rb->gameObject();
+    // Another cycling object makes the entries of both change hands.
+    Rigidbody* other = DynamicBox("Other", {5, 3, 0});
+    Steps(100);
+    ASSERT_NEAR(rb->transform().position().y, 0.5f, 0.02f);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        other->gameObject().SetActive(false);
+        box.SetActive(false);
+        Steps(1);
+        if (cycle == 1) c.whileOff(box);
+        box.transform().SetPosition({0, 3, 0});
+        box.SetActive(true);
+        other->gameObject().SetActive(true);
+        Steps(50);
+    }
+    const float y = box.transform().position().y;
+    EXPECT_GE(y, c.minY);
+    EXPECT_LE(y, c.maxY);
+    const int hits = ground->GetComponent<Recorder>()->Count("hit:Box");
+    EXPECT_EQ(hits, y > 0 && y < 2.9f ? 3 : 2) << "each return that lands is a new contact";
+    // What stays above the ground is solid where it is.
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(&hit.collider->gameObject(), y > 0 ? &box : ground);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Returns, ReturnTest,
+    ::testing::Values(
+        ReturnCase{"Unchanged", [](GameObject&) {}, 0.48f, 0.52f},
+        ReturnCase{"Resized", [](GameObject& b) { b.GetComponent<BoxCollider>()->size = {2, 2, 2}; }, 0.98f, 1.02f},
+        ReturnCase{"Rescaled", [](GameObject& b) { b.transform().SetLocalScale({1, 3, 1}); }, 1.48f, 1.52f},
+        ReturnCase{"BecameATrigger", [](GameObject& b) { b.GetComponent<BoxCollider>()->isTrigger = true; }, -100, -1},
+        ReturnCase{"MovedToAnIgnoredLayer",
+                   [](GameObject& b) {
+                       Physics::IgnoreLayerCollision(Physics::kLooseBodiesLayer, 0);
+                       b.SetLayer(Physics::kLooseBodiesLayer);
+                   },
+                   -100, -1},
+        ReturnCase{"LostItsBody", [](GameObject& b) { b.GetComponent<Rigidbody>()->SetEnabled(false); }, 2.99f, 3.01f},
+        ReturnCase{"TurnedIntoASphere",
+                   [](GameObject& b) {
+                       b.GetComponent<BoxCollider>()->SetEnabled(false);
+                       b.AddComponent<SphereCollider>()->radius = 1;
+                   },
+                   0.98f, 1.02f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Kinematic motion -------------------------------------------------------------------------------
 
 TEST_F(BodiesTest, KinematicBodyFollowsItsTransformOrMovePositionAndPushes) {

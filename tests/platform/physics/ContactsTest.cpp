@@ -184,6 +184,38 @@ INSTANTIATE_TEST_SUITE_P(Movers, PassTest,
                                            PassCase{"FastBodyThroughTriggerGates", 4}, PassCase{"ResizedEveryStep", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A fast body's path is searched for triggers on the layers it meets, as they are at that step.
+TEST_F(ContactsTest, FastBodyFindsTriggersAlongItsPathOnlyOnLayersItMeets) {
+    Physics::SetLayerCollisionMask(Physics::kLooseBodiesLayer, 1 << 5);
+    std::vector<GameObject*> gates;
+    for (int i = 0; i < 5; ++i)
+        gates.push_back(StaticBox("Gate" + std::to_string(i), {0, 0, 5.3f + 7.1f * static_cast<float>(i)}, {3, 3, 0.05f}, 8, true));
+    StaticBox("Aside", {40, 0, 0}, {1, 1, 1}, 3, true); // on another layer it does not meet
+    GameObject* go = Make("Blob", {0, 0, 0});
+    go->AddComponent<BoxCollider>()->size = {0.45f, 0.45f, 0.45f};
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    go->SetLayer(Physics::kLooseBodiesLayer);
+    go->AddComponent<Recorder>();
+    Go(go);
+    auto run = [&] {
+        rb->transform().SetPosition({0, 0, 0});
+        rb->SetVelocity({0, 0, 100}); // 2 units a step, four times its length
+        Steps(20);
+        EXPECT_GT(rb->transform().position().z, 38);
+    };
+    run();
+    EXPECT_TRUE(Rec(go).events.empty()) << "its layer ignores the gates'";
+    for (GameObject* g : gates) g->SetLayer(5);
+    run();
+    std::vector<std::string> expected; // each passed in a step, left by the next
+    for (int i = 0; i < 5; ++i) {
+        expected.push_back("enter:Gate" + std::to_string(i));
+        expected.push_back("exit:Gate" + std::to_string(i));
+    }
+    EXPECT_EQ(Rec(go).events, expected);
+}
+
 TEST_F(ContactsTest, TeleportedTriggerDoesNotReportThePathBetween) {
     GameObject* gate = StaticBox("Gate", {0, 0, 50}, {3, 3, 0.05f});
     gate->AddComponent<Recorder>();
@@ -414,6 +446,38 @@ TEST_F(ContactsTest, ChildColliderOfABodyIsNamedAndTheBodyObjectHearsToo) {
     EXPECT_EQ(Rec(&cart->transform().Find("Right")->gameObject()).events, std::vector<std::string>{"enter:Sensor"});
     EXPECT_EQ(Rec(cart).events, std::vector<std::string>{"enter:Sensor"});
     EXPECT_TRUE(Rec(&cart->transform().Find("Left")->gameObject()).events.empty());
+}
+
+// Leaving straight back along the contact normal leaves Bullet's old contact points in place
+// (they only read as deeper); the exit must still come in the step that left.
+TEST_F(ContactsTest, TriggerBackingStraightOutOfAGateExitsAtOnce) {
+    // Resting boxes fill the broadphase with pairs, so that it takes its time to drop stale ones.
+    Ground();
+    for (int i = 0; i < 8; ++i) DynamicBox("Box" + std::to_string(i), {3.0f * static_cast<float>(i) - 10, 0.5f, -2});
+    Steps(100);
+    float y = 3;
+    for (const float back : {0.3f, 2.0f, 12.0f}) {
+        SCOPED_TRACE("backing out " + std::to_string(back));
+        y += 10; // each case in a row of its own
+        for (int i = 0; i < 3; ++i)
+            StaticBox("Gate" + std::to_string(i), {6.0f * static_cast<float>(i), y, 4}, {1, 1, 0.5f}, 0, true);
+        GameObject* player = Mover("Player", {0, y, -8}, {1, 1, 1});
+        Steps(2);
+        std::vector<std::string> expected;
+        for (int i = 0; i < 3; ++i) {
+            const float x = 6.0f * static_cast<float>(i);
+            player->transform().SetPosition({x, y, 4});
+            Steps(1);
+            expected.push_back("enter:Gate" + std::to_string(i));
+            EXPECT_EQ(Rec(player).events, expected);
+            player->transform().SetPosition({x, y, 4 - 0.75f - back});
+            Steps(1);
+            expected.push_back("exit:Gate" + std::to_string(i));
+            EXPECT_EQ(Rec(player).events, expected);
+            Steps(5);
+            EXPECT_EQ(Rec(player).events, expected) << "nothing more while it stands clear";
+        }
+    }
 }
 
 } // namespace
