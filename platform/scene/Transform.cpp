@@ -14,6 +14,7 @@ Transform::~Transform() = default;
 void Transform::MarkDirty() {
     // Always walk the whole subtree: consumers clear hasChanged independently of the cache.
     dirty_ = true;
+    scaleDirty_ = true;
     hasChanged = true;
     ++version_;
     for (Transform* c : children_) c->MarkDirty();
@@ -72,7 +73,12 @@ void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& rot
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    // Bones ask for it every frame; kept behind its own dirty flag, which a change anywhere above sets.
+    if (scaleDirty_) {
+        lossyScale_ = parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+        scaleDirty_ = false;
+    }
+    return lossyScale_;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {

@@ -89,6 +89,8 @@ private:
     mutable Matrix4x4 localToWorld_;
     mutable Quaternion worldRotation_;
     mutable bool dirty_ = true;
+    mutable Vector3 lossyScale_{1, 1, 1};
+    mutable bool scaleDirty_ = true;
     uint64_t version_ = 0;
 };
 
