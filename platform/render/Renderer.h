@@ -6,6 +6,7 @@
 #include "platform/render/RenderAssets.h"
 #include "platform/scene/Component.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -59,7 +60,11 @@ protected:
     virtual const char* typeName() const { return "Renderer"; }
 
 private:
+    friend class RenderSystem;
     void Unregister();
+    // The object's layer as a mask bit, kept while no object's layer changes (for visibility).
+    uint64_t layerStamp_ = UINT64_MAX;
+    unsigned layerBit_ = 0;
     std::vector<MaterialRef> materials_;
     std::vector<MaterialPtr> own_;
     bool visible_ = false;

@@ -9,14 +9,34 @@
 
 namespace eng {
 
-Transform::~Transform() = default;
+namespace {
+std::vector<uint32_t>& FreeStampSlots() {
+    static std::vector<uint32_t> slots;
+    return slots;
+}
+} // namespace
+
+Transform::Transform() {
+    auto& stamps = Stamps();
+    auto& free = FreeStampSlots();
+    if (free.empty()) {
+        stampSlot_ = static_cast<uint32_t>(stamps.size());
+        stamps.push_back(version_);
+    } else {
+        stampSlot_ = free.back();
+        free.pop_back();
+        stamps[stampSlot_] = version_;
+    }
+}
+
+Transform::~Transform() { FreeStampSlots().push_back(stampSlot_); }
 
 void Transform::MarkDirty() {
     // Always walk the whole subtree: consumers clear hasChanged independently of the cache.
     dirty_ = true;
     scaleDirty_ = true;
     hasChanged = true;
-    ++version_;
+    Stamps()[stampSlot_] = ++version_;
     for (Transform* c : children_) c->MarkDirty();
 }
 
