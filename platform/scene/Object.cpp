@@ -28,6 +28,8 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
+        // Room to hand back every slot: destroying objects allocates nothing.
+        if (r.freeList.capacity() < r.slots.capacity()) r.freeList.reserve(r.slots.capacity());
     }
     r.slots[index].object = this;
     id_ = {index, r.slots[index].generation};

@@ -22,6 +22,8 @@ Transform::Transform() {
     if (free.empty()) {
         stampSlot_ = static_cast<uint32_t>(stamps.size());
         stamps.push_back(version_);
+        // Room to hand back every slot: destroying objects allocates nothing.
+        if (free.capacity() < stamps.capacity()) free.reserve(stamps.capacity());
     } else {
         stampSlot_ = free.back();
         free.pop_back();

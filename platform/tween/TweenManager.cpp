@@ -26,6 +26,7 @@ namespace {
 
 constexpr size_t kBlockSize = 64;
 constexpr size_t kTargetBuckets = 1024;
+constexpr size_t kSequenceSteps = 16;
 
 // Managers are found through a registry so that a handle which outlives its manager reads as
 // inactive instead of touching freed memory. An id packs (slot + 1) and a 16-bit generation.
@@ -230,6 +231,14 @@ void TweenManager::Grow(size_t slots) {
 void TweenManager::SetCapacity(int tweens, int sequences) {
     const size_t wanted = static_cast<size_t>(std::max(0, tweens)) + static_cast<size_t>(std::max(0, sequences));
     if (wanted > slots_) Grow(wanted - slots_);
+    // Step lists for that many sequences, made now: a slot's first use as a sequence takes one
+    // instead of allocating during play.
+    const size_t spares = static_cast<size_t>(std::max(0, sequences));
+    spareSteps_.reserve(spares);
+    while (spareSteps_.size() < spares) {
+        spareSteps_.emplace_back();
+        spareSteps_.back().reserve(kSequenceSteps);
+    }
 }
 
 int TweenManager::Capacity() const { return static_cast<int>(slots_); }
@@ -369,7 +378,14 @@ Sequence TweenManager::CreateSequence() {
     TweenNode& n = Node(index);
     n.kind = NodeKind::Sequence;
     // Room for a usual sequence at once; the node keeps it when reused, so later ones grow nothing.
-    if (n.steps.capacity() < 8) n.steps.reserve(8);
+    if (n.steps.capacity() < kSequenceSteps) {
+        if (!spareSteps_.empty()) {
+            n.steps.swap(spareSteps_.back());
+            spareSteps_.pop_back();
+        } else {
+            n.steps.reserve(kSequenceSteps);
+        }
+    }
     return Sequence(IdOf(index));
 }
 

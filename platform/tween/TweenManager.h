@@ -55,6 +55,7 @@ template <class E>
 using TweenValueOfT = typename TweenValueOf<E>::type;
 
 enum class NodeKind : uint8_t { Value, Euler, Jump, Shake, ShakeRotation, Call, Sequence };
+struct Step;
 } // namespace detail
 
 class TweenManager {
@@ -172,6 +173,7 @@ private:
     };
     std::vector<Entry> active_;
     std::vector<uint32_t> targetCounts_;
+    std::vector<std::vector<detail::Step>> spareSteps_;
     int live_ = 0;
     int busy_ = 0;
     bool updating_ = false;
