@@ -39,7 +39,10 @@ private:
 
 class MeshRenderer : public Renderer {
 public:
+    MeshRenderer() { boxFollowsPose_ = true; }
     Bounds bounds() const override;
+    // The filter bounds() used last.
+    ObjectId filterId() const { return filter_.id(); }
     // The mesh of the object's MeshFilter, or null.
     Mesh* drawMesh() const;
 
@@ -62,6 +65,7 @@ private:
 // to it (by the bones' positions at that moment), which suits tubes and chains built from primitives.
 class SkinnedMeshRenderer : public Renderer {
 public:
+    SkinnedMeshRenderer() { updatesEachFrame_ = true; }
     std::vector<Ref<Transform>> bones;
     Ref<Transform> rootBone;
     // Kept for scene files. Deformation is done when the renderer is drawn, and its bounds follow the

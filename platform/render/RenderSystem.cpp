@@ -84,7 +84,7 @@ CameraSetup RenderSystem::SetupFor(const Camera& camera) {
 
 void RenderSystem::Simulate(float dt) {
     // Simulation may not change the renderer list; a snapshot keeps the walk safe regardless.
-    simulateScratch_.assign(Renderer::All().begin(), Renderer::All().end());
+    simulateScratch_.assign(Renderer::updating_.begin(), Renderer::updating_.end());
     for (Renderer* r : simulateScratch_) r->FrameUpdate(dt);
 }
 
@@ -118,14 +118,31 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     frusta_.clear();
     for (const Camera* c : cameras) frusta_.push_back(c->frustum());
     const std::vector<Renderer*>& all = Renderer::All();
+    std::vector<Renderer::VisibilityRecord>& records = Renderer::records_;
     const size_t n = all.size();
-    // Boxes once per renderer; slabs span the z range of the ones of a slab's depth or less.
-    boundsScratch_.resize(n);
+    const uint64_t filterChanges = MeshFilter::changes(), meshEdits = Mesh::edits();
+    // Boxes once per renderer: a kept one while its pose, its mesh and every filter stand still,
+    // else the renderer's own. Slabs span the z range of the ones of a slab's depth or less.
     slabOf_.resize(n);
     float zMin = std::numeric_limits<float>::max(), zMax = std::numeric_limits<float>::lowest();
     for (size_t i = 0; i < n; ++i) {
-        const Bounds b = all[i]->bounds();
-        boundsScratch_[i] = b;
+        Renderer::VisibilityRecord& rec = records[i];
+        if (!(rec.boxKnown && Transform::StampAt(rec.stampSlot) == rec.poseVersion &&
+              rec.filterChanges == filterChanges && rec.meshEdits == meshEdits && Object::IsAlive(rec.filter))) {
+            Renderer* r = all[i];
+            rec.box = r->bounds();
+            rec.boxKnown = false;
+            if (r->boxFollowsPose_) {
+                const Transform& t = r->transform();
+                rec.filter = static_cast<const MeshRenderer*>(r)->filterId();
+                rec.poseVersion = t.version();
+                rec.stampSlot = t.stampSlot();
+                rec.filterChanges = filterChanges;
+                rec.meshEdits = meshEdits;
+                rec.boxKnown = static_cast<bool>(rec.filter);
+            }
+        }
+        const Bounds& b = rec.box;
         // Huge, inverted or broken boxes are tested on their own.
         const bool small = Finite(b) && b.extents.x >= 0 && b.extents.y >= 0 && b.extents.z >= 0 &&
                            b.extents.z <= kSlabDepth && b.extents.x <= 4 * kSlabDepth;
@@ -140,7 +157,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     slabs_.assign(static_cast<size_t>(count), Slab{Vector3::zero(), Vector3::zero(), false});
     for (size_t i = 0; i < n; ++i) {
         if (slabOf_[i] < 0) continue;
-        const Bounds& b = boundsScratch_[i];
+        const Bounds& b = records[i].box;
         const int s = std::clamp(static_cast<int>((b.center.z - zMin) / depth), 0, count - 1);
         slabOf_[i] = s;
         Slab& slab = slabs_[static_cast<size_t>(s)];
@@ -161,20 +178,20 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     changed_.clear();
     const uint64_t layers = GameObject::layerChanges();
     for (size_t i = 0; i < n; ++i) {
-        Renderer* r = all[i];
-        if (r->layerStamp_ != layers) {
-            r->layerBit_ = 1u << static_cast<unsigned>(r->gameObject().layer());
-            r->layerStamp_ = layers;
+        Renderer::VisibilityRecord& rec = records[i];
+        if (rec.layerStamp != layers) {
+            rec.layerBit = 1u << static_cast<unsigned>(all[i]->gameObject().layer());
+            rec.layerStamp = layers;
         }
-        const unsigned layerBit = r->layerBit_;
+        const unsigned layerBit = rec.layerBit;
         const int s = slabOf_[i];
         bool seen = false;
         for (size_t c = 0; c < cams && !seen; ++c) {
             if (!(static_cast<unsigned>(cameras[c]->cullingMask) & layerBit)) continue;
             const uint8_t cls = s < 0 ? kSlabCut : slabClass_[c * static_cast<size_t>(count) + static_cast<size_t>(s)];
-            seen = cls == kSlabIn || (cls == kSlabCut && frusta_[c].Intersects(boundsScratch_[i]));
+            seen = cls == kSlabIn || (cls == kSlabCut && frusta_[c].Intersects(rec.box));
         }
-        if (seen != r->isVisible()) changed_.emplace_back(r);
+        if (seen != rec.visible) changed_.emplace_back(all[i]);
     }
     for (auto& ref : changed_)
         if (Renderer* r = ref.get()) r->SetVisible(!r->isVisible());

@@ -89,7 +89,6 @@ private:
         bool any;
     };
     static constexpr uint8_t kSlabOut = 0, kSlabIn = 1, kSlabCut = 2;
-    std::vector<Bounds> boundsScratch_;
     std::vector<int32_t> slabOf_;
     std::vector<Slab> slabs_;
     std::vector<uint8_t> slabClass_;

@@ -224,6 +224,10 @@ TEST(Visibility, KeptAnswersMatchAFullRetestOverMovingCameras) {
         if (frame % 40 == 30) box(frame + 3)->SetLayer(3);
         if (frame % 45 == 5) box(frame + 4)->transform().SetLocalScale({1, 1, 200});
         if (frame == 200) back->GetComponent<Camera>()->cullingMask = -1;
+        // Objects switched off and on again leave and rejoin the renderer list out of order.
+        if (frame % 17 == 3) box(frame * 7)->SetActive(false);
+        if (frame % 17 == 9) box((frame - 6) * 7)->SetActive(true);
+        if (frame % 23 == 4) box(frame * 3)->GetComponent<MeshRenderer>()->SetEnabled(frame % 46 != 4);
 
         before.clear();
         for (GameObject* b : boxes) before.push_back(b->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0);
@@ -232,9 +236,10 @@ TEST(Visibility, KeptAnswersMatchAFullRetestOverMovingCameras) {
         for (size_t i = 0; i < boxes.size(); ++i) {
             const auto* r = boxes[i]->GetComponent<MeshRenderer>();
             bool expected = false;
-            for (const Camera* c : cams)
-                expected = expected || ((static_cast<unsigned>(c->cullingMask) >> r->gameObject().layer()) & 1u &&
-                                        c->frustum().Intersects(freshBounds(*r)));
+            if (r->isActiveAndEnabled())
+                for (const Camera* c : cams)
+                    expected = expected || ((static_cast<unsigned>(c->cullingMask) >> r->gameObject().layer()) & 1u &&
+                                            c->frustum().Intersects(freshBounds(*r)));
             ASSERT_EQ(r->isVisible(), expected) << "frame " << frame << ", renderer " << i;
             flips += (r->isVisible() ? 1 : 0) != before[i];
             ++checked;
