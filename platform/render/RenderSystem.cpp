@@ -161,10 +161,15 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
         const int s = std::clamp(static_cast<int>((b.center.z - zMin) / depth), 0, count - 1);
         slabOf_[i] = s;
         Slab& slab = slabs_[static_cast<size_t>(s)];
-        const Vector3 mn = b.min(), mx = b.max();
-        slab.min = slab.any ? Vector3::Min(slab.min, mn) : mn;
-        slab.max = slab.any ? Vector3::Max(slab.max, mx) : mx;
-        slab.any = true;
+        const Vector3 mn = b.center - b.extents, mx = b.center + b.extents;
+        if (slab.any) {
+            slab.min = {std::min(slab.min.x, mn.x), std::min(slab.min.y, mn.y), std::min(slab.min.z, mn.z)};
+            slab.max = {std::max(slab.max.x, mx.x), std::max(slab.max.y, mx.y), std::max(slab.max.z, mx.z)};
+        } else {
+            slab.min = mn;
+            slab.max = mx;
+            slab.any = true;
+        }
     }
     const size_t cams = cameras.size();
     slabClass_.resize(static_cast<size_t>(count) * cams);
