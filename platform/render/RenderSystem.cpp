@@ -227,14 +227,15 @@ void RenderSystem::DrawCamera(const Camera& camera) {
     std::vector<const DynamicRenderer*> dynamics;
     for (Renderer* r : Renderer::All()) {
         if (!SeenBy(camera, *r, frustum)) continue;
-        if (auto* d = dynamic_cast<const DynamicRenderer*>(r)) {
+        // Kinds through the component lookup's memo: no type walk per renderer per camera.
+        if (auto* d = detail::ComponentCast<DynamicRenderer>::From(r)) {
             dynamics.push_back(d);
             continue;
         }
         const Mesh* mesh = nullptr;
-        if (auto* mr = dynamic_cast<const MeshRenderer*>(r))
+        if (auto* mr = detail::ComponentCast<MeshRenderer>::From(r))
             mesh = mr->drawMesh();
-        else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(r))
+        else if (auto* sr = detail::ComponentCast<SkinnedMeshRenderer>::From(r))
             mesh = sr->DrawMesh();
         if (!mesh || mesh->vertexCount() == 0) continue;
         const Matrix4x4& model = r->transform().localToWorldMatrix();
