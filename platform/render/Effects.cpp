@@ -171,6 +171,15 @@ void ParticleSystem::Awake() {
         random_.Seed(randomSeed != 0 ? static_cast<uint64_t>(randomSeed) : (uint64_t{id().index} << 20) ^ 0x9e3779b9u);
         seeded_ = true;
     }
+    // Room for as many particles as the settings keep alive at once, made while the object is set
+    // up (pooled effects are awoken when their pool fills), so that playing allocates nothing.
+    double burst = 0;
+    for (const ParticleBurst& b : bursts) burst += std::max(b.count, 0);
+    const double life = std::max(startLifetime, 0.0f);
+    const double rounds = looping ? 1.0 + std::ceil(life / std::max(duration, 1e-3f)) : 1.0;
+    const double alive = burst * rounds + std::max(rateOverTime, 0.0f) * life + 4.0;
+    const double cap = std::min<double>(std::max(maxParticles, 0), 4096);
+    particles_.reserve(static_cast<size_t>(std::min(alive, cap)));
 }
 
 void ParticleSystem::OnEnable() {
@@ -184,8 +193,10 @@ void ParticleSystem::OnEnable() {
 
 void ParticleSystem::Play(bool withChildren) {
     if (!playing_) {
-        std::stable_sort(bursts.begin(), bursts.end(),
-                         [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
+        // Bursts are nearly always listed in order already; sorting them would take a buffer.
+        const auto earlier = [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; };
+        if (!std::is_sorted(bursts.begin(), bursts.end(), earlier))
+            std::stable_sort(bursts.begin(), bursts.end(), earlier);
         playing_ = true;
         emitting_ = true;
         time_ = 0;
@@ -194,9 +205,13 @@ void ParticleSystem::Play(bool withChildren) {
     } else {
         emitting_ = true;
     }
-    if (withChildren)
-        for (auto* ps : gameObject().GetComponentsInChildren<ParticleSystem>())
+    if (withChildren) {
+        // Playing a child touches no other system's children: one kept list serves every call.
+        static thread_local std::vector<ParticleSystem*> children;
+        gameObject().GetComponentsInChildren(children);
+        for (auto* ps : children)
             if (ps != this) ps->Play(false);
+    }
 }
 
 void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior) {

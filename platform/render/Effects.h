@@ -27,6 +27,7 @@ struct RibbonGeometry {
 
 class DynamicRenderer : public Renderer {
 public:
+    DynamicRenderer() { updatesEachFrame_ = true; }
     // Advances the simulation by dt seconds of scaled time (the render system calls it once a frame).
     virtual void Simulate(float dt) = 0;
     void FrameUpdate(float dt) override { Simulate(dt); }

@@ -83,10 +83,18 @@ public:
     void Clear();
 
     const Bounds& bounds() const { return bounds_; }
-    void SetBounds(const Bounds& b) { bounds_ = b; }
+    void SetBounds(const Bounds& b) {
+        bounds_ = b;
+        if (!private_) ++Edits();
+    }
 
     // Bumps on every change, so GPU copies know when to re-upload.
     uint64_t version() const { return version_; }
+    // Bumps on every change of any mesh (but those a renderer keeps to itself), so caches of mesh
+    // boxes can skip their checks while it holds.
+    static uint64_t edits() { return Edits(); }
+    // For a mesh only its renderer sees (a skin's deformed copy): its changes leave edits() alone.
+    void SetPrivateToRenderer() { private_ = true; }
     std::span<const Vector3> colliderVertices() const override { return vertices_; }
     uint64_t colliderVersion() const override { return version_; }
     // Unique per mesh object, for grouping draws.
@@ -96,7 +104,14 @@ public:
     bool IsValid(std::string* why = nullptr) const;
 
 private:
-    void Touch() { ++version_; }
+    void Touch() {
+        ++version_;
+        if (!private_) ++Edits();
+    }
+    static uint64_t& Edits() {
+        static uint64_t edits = 0;
+        return edits;
+    }
 
     std::vector<Vector3> vertices_;
     std::vector<Vector3> normals_;
@@ -109,6 +124,7 @@ private:
     Bounds bounds_;
     uint64_t version_ = 1;
     uint32_t id_;
+    bool private_ = false;
 };
 
 using MeshPtr = std::shared_ptr<Mesh>;

@@ -15,6 +15,7 @@ Mesh* MeshFilter::mesh() {
         if (src) copy->name = src->name + " Instance";
         mesh_ = MeshRef(std::move(copy));
         own_ = true;
+        ++Changes();
     }
     return mesh_.get();
 }
@@ -24,6 +25,7 @@ void MeshFilter::Fields(FieldVisitor& f) {
     const Mesh* before = mesh_.get();
     f("mesh", mesh_);
     if (mesh_.get() != before) own_ = false;
+    ++Changes();
 }
 
 Mesh* MeshRenderer::drawMesh() const {
@@ -33,6 +35,12 @@ Mesh* MeshRenderer::drawMesh() const {
 }
 
 Bounds MeshRenderer::bounds() const {
+    if (boundsKnown_ && Transform::StampAt(stampSlot_) == boundsVersion_ && filterChanges_ == MeshFilter::changes() &&
+        meshEdits_ == Mesh::edits() && filter_.get())
+        return worldBounds_;
+    filterChanges_ = MeshFilter::changes();
+    meshEdits_ = Mesh::edits();
+    stampSlot_ = transform().stampSlot();
     const Mesh* m = drawMesh();
     const Bounds local = m ? m->bounds() : Bounds();
     const uint64_t version = transform().version();
@@ -151,6 +159,7 @@ void SkinnedMeshRenderer::UpdateSkin() {
     EnsureBinding();
     if (!skinned_) {
         skinned_ = std::make_shared<Mesh>(*src);
+        skinned_->SetPrivateToRenderer();
         skinned_->name = src->name + " (Skinned)";
     }
     const size_t nb = bones.size();

@@ -13,24 +13,36 @@ public:
     void SetSharedMesh(MeshPtr m) {
         mesh_ = MeshRef(std::move(m));
         own_ = false;
+        ++Changes();
     }
     // This filter's own copy of its mesh, made on first use; changing it changes no other object.
     Mesh* mesh();
     void SetMesh(MeshPtr m) {
         mesh_ = MeshRef(std::move(m));
         own_ = true;
+        ++Changes();
     }
 
     void Fields(FieldVisitor& f) override;
 
+    // Bumps whenever any filter's mesh is replaced.
+    static uint64_t changes() { return Changes(); }
+
 private:
+    static uint64_t& Changes() {
+        static uint64_t changes = 0;
+        return changes;
+    }
     MeshRef mesh_;
     bool own_ = false;
 };
 
 class MeshRenderer : public Renderer {
 public:
+    MeshRenderer() { boxFollowsPose_ = true; }
     Bounds bounds() const override;
+    // The filter bounds() used last.
+    ObjectId filterId() const { return filter_.id(); }
     // The mesh of the object's MeshFilter, or null.
     Mesh* drawMesh() const;
 
@@ -43,6 +55,9 @@ private:
     mutable uint64_t boundsVersion_ = 0;
     mutable Bounds localBounds_, worldBounds_;
     mutable bool boundsKnown_ = false;
+    // While no filter's mesh was replaced and no shared mesh edited, the pose alone decides.
+    mutable uint64_t filterChanges_ = 0, meshEdits_ = 0;
+    mutable uint32_t stampSlot_ = 0;
 };
 
 // Bones are transforms; bindposes map the mesh's space to each bone's space at bind time. A mesh
@@ -50,6 +65,7 @@ private:
 // to it (by the bones' positions at that moment), which suits tubes and chains built from primitives.
 class SkinnedMeshRenderer : public Renderer {
 public:
+    SkinnedMeshRenderer() { updatesEachFrame_ = true; }
     std::vector<Ref<Transform>> bones;
     Ref<Transform> rootBone;
     // Kept for scene files. Deformation is done when the renderer is drawn, and its bounds follow the

@@ -80,6 +80,18 @@ private:
     std::vector<Matrix4x4> models_;
     RibbonGeometry ribbon_;
     std::vector<uint8_t> visibleFlags_;
+
+    // Visibility's broad test: renderers fall into slabs along z by their centres, and a slab's box
+    // (the union of its members' boxes, rebuilt each frame) that a frustum wholly holds or wholly
+    // misses decides all its members for that camera without a test of their own.
+    struct Slab {
+        Vector3 min, max;
+        bool any;
+    };
+    static constexpr uint8_t kSlabOut = 0, kSlabIn = 1, kSlabCut = 2;
+    std::vector<int32_t> slabOf_;
+    std::vector<Slab> slabs_;
+    std::vector<uint8_t> slabClass_;
 };
 
 } // namespace eng

@@ -9,6 +9,8 @@
 namespace eng {
 
 std::vector<Renderer*> Renderer::registry_;
+std::vector<Renderer::VisibilityRecord> Renderer::records_;
+std::vector<Renderer*> Renderer::updating_;
 
 Renderer::~Renderer() {
     // Destruction without the disable hook (an object that never went live) still leaves the list.
@@ -20,9 +22,18 @@ void Renderer::Unregister() {
     // Swap-remove keeps the list dense; the moved renderer learns its new slot.
     Renderer* last = registry_.back();
     registry_[registryIndex_] = last;
+    records_[registryIndex_] = records_.back();
     last->registryIndex_ = registryIndex_;
     registry_.pop_back();
+    records_.pop_back();
     registryIndex_ = SIZE_MAX;
+    if (updatingIndex_ != SIZE_MAX) {
+        Renderer* lastUpdating = updating_.back();
+        updating_[updatingIndex_] = lastUpdating;
+        lastUpdating->updatingIndex_ = updatingIndex_;
+        updating_.pop_back();
+        updatingIndex_ = SIZE_MAX;
+    }
 }
 
 std::vector<MaterialPtr> Renderer::sharedMaterials() const {
@@ -107,6 +118,12 @@ void Renderer::OnEnable() {
     if (registryIndex_ != SIZE_MAX) return;
     registryIndex_ = registry_.size();
     registry_.push_back(this);
+    records_.emplace_back();
+    records_.back().visible = visible_;
+    if (updatesEachFrame_) {
+        updatingIndex_ = updating_.size();
+        updating_.push_back(this);
+    }
 }
 
 void Renderer::OnDisable() {
@@ -118,6 +135,7 @@ void Renderer::OnDisable() {
 void Renderer::SetVisible(bool v) {
     if (visible_ == v) return;
     visible_ = v;
+    if (registryIndex_ != SIZE_MAX) records_[registryIndex_].visible = v;
     // The hooks may add components; walk a snapshot, on the stack for the usual few components.
     constexpr size_t kInline = 16;
     std::array<Component*, kInline> inlineTargets{};

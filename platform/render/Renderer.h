@@ -6,6 +6,7 @@
 #include "platform/render/RenderAssets.h"
 #include "platform/scene/Component.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace eng {
@@ -37,7 +38,8 @@ public:
     // World-space bounds.
     virtual Bounds bounds() const = 0;
     // Once a frame, before visibility is decided, with the frame's scaled time (trails and particles
-    // advance, skins note that their bones may have moved).
+    // advance, skins note that their bones may have moved). Called only on renderers that set
+    // updatesEachFrame_.
     virtual void FrameUpdate(float) {}
 
     // Later draws on top among transparent renderers.
@@ -58,8 +60,31 @@ protected:
     // Name for asset messages.
     virtual const char* typeName() const { return "Renderer"; }
 
+    // Set by renderers whose world box follows from their pose and their filter's mesh alone, so
+    // that visibility may keep the box while neither changed; others are asked every frame.
+    bool boxFollowsPose_ = false;
+    // Set by renderers that do something in FrameUpdate; the rest are not called.
+    bool updatesEachFrame_ = false;
+
 private:
+    friend class RenderSystem;
     void Unregister();
+    // What visibility keeps per registered renderer, side by side with All(), so that a frame's
+    // pass over renderers that stand still reads one dense array instead of every renderer.
+    struct VisibilityRecord {
+        Bounds box;
+        uint64_t poseVersion = 0, filterChanges = 0, meshEdits = 0;
+        uint64_t layerStamp = UINT64_MAX;
+        ObjectId filter;
+        uint32_t stampSlot = 0;
+        unsigned layerBit = 0;
+        bool boxKnown = false;
+        bool visible = false;
+    };
+    static std::vector<VisibilityRecord> records_;
+    // Enabled renderers with updatesEachFrame_.
+    static std::vector<Renderer*> updating_;
+    size_t updatingIndex_ = SIZE_MAX;
     std::vector<MaterialRef> materials_;
     std::vector<MaterialPtr> own_;
     bool visible_ = false;

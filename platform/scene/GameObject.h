@@ -3,14 +3,65 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Transform.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace eng {
 
 class Scene;
+
+namespace detail {
+// Component lookups run every frame; a dynamic_cast that fails walks the type tree and compares
+// type names. The answer depends only on the component's dynamic type, so it is kept per target
+// type: the dynamic type's type_info maps to the offset of its T part, or to "not a T".
+template <class T>
+class ComponentCast {
+public:
+    static T* From(Component* c) {
+        if constexpr (std::is_base_of_v<T, Component>) {
+            return c;
+        } else {
+            if (!c) return nullptr;
+            const std::type_info* type = &typeid(*c);
+            Table& table = TheTable();
+            size_t i = (reinterpret_cast<uintptr_t>(type) >> 4) & (kSlots - 1);
+            for (size_t probe = 0; probe < kSlots; ++probe, i = (i + 1) & (kSlots - 1)) {
+                Slot& slot = table[i];
+                if (slot.type == type)
+                    return slot.offset == kNotT ? nullptr
+                                                : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + slot.offset);
+                if (!slot.type) {
+                    T* t = dynamic_cast<T*>(c);
+                    slot.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotT;
+                    slot.type = type;
+                    return t;
+                }
+            }
+            // More dynamic types than slots: no memo for the rest.
+            return dynamic_cast<T*>(c);
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    static constexpr std::ptrdiff_t kNotT = PTRDIFF_MIN;
+    struct Slot {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    using Table = std::array<Slot, kSlots>;
+    static Table& TheTable() {
+        thread_local Table table{};
+        return table;
+    }
+};
+} // namespace detail
 
 // Something another module hangs on an object (the container of a context root); owned by it.
 class Attachment {
@@ -51,13 +102,14 @@ public:
     template <class T>
     T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+            if (auto* t = detail::ComponentCast<std::remove_cv_t<T>>::From(c.get()); t && !c->destroying_) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+            if (auto* t = detail::ComponentCast<std::remove_cv_t<T>>::From(c.get()); t && !c->destroying_)
+                out.push_back(t);
     }
     // Depth-first, this object first. Inactive objects are skipped unless includeInactive.
     template <class T>

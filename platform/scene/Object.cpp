@@ -4,19 +4,7 @@
 
 namespace eng {
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-struct Registry {
-    std::vector<Slot> slots{1}; // slot 0 stays empty: the null id
-    std::vector<uint32_t> freeList;
-    size_t live = 0;
-};
-Registry& TheRegistry() {
-    static Registry r;
-    return r;
-}
+detail::ObjectRegistry& TheRegistry() { return detail::TheObjectRegistry(); }
 } // namespace
 
 Object::Object() {
@@ -28,6 +16,8 @@ Object::Object() {
     } else {
         index = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
+        // Room to hand back every slot: destroying objects allocates nothing.
+        if (r.freeList.capacity() < r.slots.capacity()) r.freeList.reserve(r.slots.capacity());
     }
     r.slots[index].object = this;
     id_ = {index, r.slots[index].generation};
@@ -41,15 +31,6 @@ Object::~Object() {
     ++slot.generation;
     r.freeList.push_back(id_.index);
     --r.live;
-}
-
-bool Object::IsAlive(ObjectId id) { return Resolve(id) != nullptr; }
-
-Object* Object::Resolve(ObjectId id) {
-    auto& r = TheRegistry();
-    if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
-    const auto& slot = r.slots[id.index];
-    return slot.generation == id.generation ? slot.object : nullptr;
 }
 
 size_t Object::LiveCount() { return TheRegistry().live; }

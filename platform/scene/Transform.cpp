@@ -9,13 +9,36 @@
 
 namespace eng {
 
-Transform::~Transform() = default;
+namespace {
+std::vector<uint32_t>& FreeStampSlots() {
+    static std::vector<uint32_t> slots;
+    return slots;
+}
+} // namespace
+
+Transform::Transform() {
+    auto& stamps = Stamps();
+    auto& free = FreeStampSlots();
+    if (free.empty()) {
+        stampSlot_ = static_cast<uint32_t>(stamps.size());
+        stamps.push_back(version_);
+        // Room to hand back every slot: destroying objects allocates nothing.
+        if (free.capacity() < stamps.capacity()) free.reserve(stamps.capacity());
+    } else {
+        stampSlot_ = free.back();
+        free.pop_back();
+        stamps[stampSlot_] = version_;
+    }
+}
+
+Transform::~Transform() { FreeStampSlots().push_back(stampSlot_); }
 
 void Transform::MarkDirty() {
     // Always walk the whole subtree: consumers clear hasChanged independently of the cache.
     dirty_ = true;
+    scaleDirty_ = true;
     hasChanged = true;
-    ++version_;
+    Stamps()[stampSlot_] = ++version_;
     for (Transform* c : children_) c->MarkDirty();
 }
 
@@ -72,7 +95,12 @@ void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& rot
 }
 
 Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+    // Bones ask for it every frame; kept behind its own dirty flag, which a change anywhere above sets.
+    if (scaleDirty_) {
+        lossyScale_ = parent_ ? Vector3::Scale(parent_->lossyScale(), localScale_) : localScale_;
+        scaleDirty_ = false;
+    }
+    return lossyScale_;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {

@@ -12,7 +12,7 @@ enum class Space { World, Self };
 
 class Transform final : public Component {
 public:
-    Transform() = default;
+    Transform();
     ~Transform() override;
 
     Vector3 localPosition() const { return localPosition_; }
@@ -73,6 +73,10 @@ public:
     bool hasChanged = true;
     // Bumps on every change of the world pose; cheap change detection for caches.
     uint64_t version() const { return version_; }
+    // The same version in a dense table of every transform's, at this transform's slot: a cache
+    // that checks many transforms each frame reads one array instead of touching each transform.
+    uint32_t stampSlot() const { return stampSlot_; }
+    static uint64_t StampAt(uint32_t slot) { return Stamps()[slot]; }
 
 private:
     friend class GameObject;
@@ -80,6 +84,7 @@ private:
     friend class World;
     void MarkDirty();
     void DetachFromParent();
+    static std::vector<uint64_t>& Stamps();
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -89,7 +94,15 @@ private:
     mutable Matrix4x4 localToWorld_;
     mutable Quaternion worldRotation_;
     mutable bool dirty_ = true;
+    mutable Vector3 lossyScale_{1, 1, 1};
+    mutable bool scaleDirty_ = true;
     uint64_t version_ = 0;
+    uint32_t stampSlot_ = 0;
 };
+
+inline std::vector<uint64_t>& Transform::Stamps() {
+    static std::vector<uint64_t> stamps;
+    return stamps;
+}
 
 } // namespace eng

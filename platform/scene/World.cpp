@@ -250,10 +250,11 @@ void World::EndOfFrame() {
         }
     }
     // OnDestroy hooks may destroy more; those go in the same frame.
+    // The two lists trade places each round and keep their room, so destroying allocates nothing.
     for (size_t guard = 0; !destroyQueue_.empty() && guard < 64; ++guard) {
-        std::vector<ObjectId> queue;
-        queue.swap(destroyQueue_);
-        for (ObjectId id : queue) {
+        destroyWork_.clear();
+        destroyWork_.swap(destroyQueue_);
+        for (ObjectId id : destroyWork_) {
             Object* o = Object::Resolve(id);
             if (auto* go = dynamic_cast<GameObject*>(o))
                 DestroyNow(go);
@@ -261,20 +262,31 @@ void World::EndOfFrame() {
                 DestroyComponentNow(c);
         }
     }
+    destroyWork_.clear();
 }
 
 void World::NotifyDestroyed(Object& o) {
     for (auto& f : onDestroyed) f(o);
 }
 
-void World::DestroyNow(GameObject* root) { DestroyBatch({root}); }
+void World::DestroyNow(GameObject* root) { DestroyBatch(&root, 1); }
 
-void World::DestroyBatch(const std::vector<GameObject*>& roots) {
+void World::DestroyBatch(GameObject* const* roots, size_t count) {
     // Every disable hook of the batch runs before any destroy hook, and every hook before any
     // deletion, so hooks may still reach the other objects going with them.
-    std::vector<GameObject*> all;
-    std::vector<GameObject*> batchRoots;
-    for (GameObject* root : roots) {
+    if (destroyDepth_ == destroyScratch_.size()) destroyScratch_.push_back(std::make_unique<DestroyScratch>());
+    DestroyScratch& scratch = *destroyScratch_[destroyDepth_];
+    struct Depth {
+        size_t& depth;
+        explicit Depth(size_t& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(destroyDepth_);
+    std::vector<GameObject*>& all = scratch.all;
+    std::vector<GameObject*>& batchRoots = scratch.roots;
+    all.clear();
+    batchRoots.clear();
+    for (size_t r = 0; r < count; ++r) {
+        GameObject* root = roots[r];
         if (root->destroying_) continue;
         batchRoots.push_back(root);
         CollectSubtree(*root, all);
@@ -304,7 +316,8 @@ void World::DestroyBatch(const std::vector<GameObject*>& roots) {
     if (startsQueued)
         std::replace_if(pendingStart_.begin(), pendingStart_.end(),
                         [](Component* c) { return c && c->gameObject_->destroying_; }, nullptr);
-    std::vector<Scene*> scenes;
+    std::vector<Scene*>& scenes = scratch.scenes;
+    scenes.clear();
     for (GameObject* root : batchRoots) {
         if (root->transform().parent())
             root->transform().DetachFromParent();
@@ -313,7 +326,8 @@ void World::DestroyBatch(const std::vector<GameObject*>& roots) {
     }
     for (Scene* s : scenes) s->RemoveRootsIf([](Transform* t) { return t->gameObject().destroying_; });
     for (GameObject* root : batchRoots) {
-        std::vector<GameObject*> subtree;
+        std::vector<GameObject*>& subtree = scratch.subtree;
+        subtree.clear();
         CollectSubtree(*root, subtree);
         Scene& scene = root->scene();
         for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

@@ -120,7 +120,8 @@ private:
         persistent_->ForEachObject(f);
     }
     void DestroyNow(GameObject* go);
-    void DestroyBatch(const std::vector<GameObject*>& roots);
+    void DestroyBatch(const std::vector<GameObject*>& roots) { DestroyBatch(roots.data(), roots.size()); }
+    void DestroyBatch(GameObject* const* roots, size_t count);
     void DestroyComponentNow(Component* c);
     void NotifyDestroyed(Object& o);
 
@@ -138,6 +139,14 @@ private:
     };
     std::vector<Delayed> delayed_;
     std::vector<ObjectId> destroyQueue_;
+    std::vector<ObjectId> destroyWork_;
+    // Kept lists for destroy batches, one set per nesting level (a destroy hook may destroy at once).
+    struct DestroyScratch {
+        std::vector<GameObject*> all, roots, subtree;
+        std::vector<Scene*> scenes;
+    };
+    std::vector<std::unique_ptr<DestroyScratch>> destroyScratch_;
+    size_t destroyDepth_ = 0;
     World* previous_ = nullptr;
 };
 

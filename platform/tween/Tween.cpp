@@ -87,7 +87,7 @@ Self& TweenControls<Self>::SetUpdate(bool ignoreTimeScale) {
 
 template <class Self>
 Self& TweenControls<Self>::SetTarget(const void* target) {
-    if (TweenNode* n = TweenAccess::Find(id_)) n->target = target;
+    TweenAccess::SetTarget(id_, target);
     return self();
 }
 

@@ -25,6 +25,8 @@ using detail::TweenNode;
 namespace {
 
 constexpr size_t kBlockSize = 64;
+constexpr size_t kTargetBuckets = 1024;
+constexpr size_t kSequenceSteps = 16;
 
 // Managers are found through a registry so that a handle which outlives its manager reads as
 // inactive instead of touching freed memory. An id packs (slot + 1) and a 16-bit generation.
@@ -188,7 +190,19 @@ static void Fire(TweenNode& n, TweenCallback TweenNode::*member) {
 
 // ---- Construction and storage ----
 
-TweenManager::TweenManager() : registryId_(Register(this)) { Grow(kBlockSize); }
+TweenManager::TweenManager() : targetCounts_(kTargetBuckets, 0), registryId_(Register(this)) { Grow(kBlockSize); }
+
+size_t TweenManager::TargetBucket(const void* target) {
+    // Objects are at least 16-byte aligned; the bits above that spread them over the buckets.
+    const auto v = reinterpret_cast<uintptr_t>(target);
+    return static_cast<size_t>((v >> 4) ^ (v >> 14)) & (kTargetBuckets - 1);
+}
+
+void TweenManager::CountTarget(const void* target, int delta) {
+    if (!target) return;
+    uint32_t& c = targetCounts_[TargetBucket(target)];
+    c = static_cast<uint32_t>(static_cast<int64_t>(c) + delta);
+}
 
 TweenManager::~TweenManager() {
     Unregister(registryId_);
@@ -217,6 +231,14 @@ void TweenManager::Grow(size_t slots) {
 void TweenManager::SetCapacity(int tweens, int sequences) {
     const size_t wanted = static_cast<size_t>(std::max(0, tweens)) + static_cast<size_t>(std::max(0, sequences));
     if (wanted > slots_) Grow(wanted - slots_);
+    // Step lists for that many sequences, made now: a slot's first use as a sequence takes one
+    // instead of allocating during play.
+    const size_t spares = static_cast<size_t>(std::max(0, sequences));
+    spareSteps_.reserve(spares);
+    while (spareSteps_.size() < spares) {
+        spareSteps_.emplace_back();
+        spareSteps_.back().reserve(kSequenceSteps);
+    }
 }
 
 int TweenManager::Capacity() const { return static_cast<int>(slots_); }
@@ -356,7 +378,14 @@ Sequence TweenManager::CreateSequence() {
     TweenNode& n = Node(index);
     n.kind = NodeKind::Sequence;
     // Room for a usual sequence at once; the node keeps it when reused, so later ones grow nothing.
-    if (n.steps.capacity() < 8) n.steps.reserve(8);
+    if (n.steps.capacity() < kSequenceSteps) {
+        if (!spareSteps_.empty()) {
+            n.steps.swap(spareSteps_.back());
+            spareSteps_.pop_back();
+        } else {
+            n.steps.reserve(kSequenceSteps);
+        }
+    }
     return Sequence(IdOf(index));
 }
 
@@ -873,6 +902,7 @@ void TweenManager::MarkDead(uint32_t index, bool withCallbacks) {
     TweenNode& n = Node(index);
     if (n.state != NodeState::Live) return;
     n.state = NodeState::Dead;
+    CountTarget(n.target, -1);
     activeStale_ = true;
     if (++n.generation == 0) n.generation = 1;
     --live_;
@@ -907,7 +937,7 @@ void TweenManager::Flush() {
 }
 
 int TweenManager::Kill(const void* target, bool complete) {
-    if (!target) return 0;
+    if (!target || targetCounts_[TargetBucket(target)] == 0) return 0;
     BusyScope busy(*this);
     int count = 0;
     for (uint32_t i = 0; i < slots_; ++i) {
@@ -933,7 +963,7 @@ int TweenManager::KillAll(bool complete) {
 }
 
 bool TweenManager::IsTweening(const void* target) const {
-    if (!target) return false;
+    if (!target || targetCounts_[TargetBucket(target)] == 0) return false;
     for (uint32_t i = 0; i < slots_; ++i) {
         const TweenNode& n = Node(i);
         if (n.state == NodeState::Live && n.target == target) return true;
@@ -965,6 +995,15 @@ bool TweenAccess::ParentPlaying(const TweenId& id) {
     if (!m || n->parent == kNoNode) return false;
     const TweenNode& parent = m->Node(n->parent);
     return parent.state == NodeState::Live && !parent.paused;
+}
+
+void TweenAccess::SetTarget(const TweenId& id, const void* target) {
+    TweenNode* n = nullptr;
+    TweenManager* m = ManagerOf(id, &n);
+    if (!m) return;
+    m->CountTarget(n->target, -1);
+    n->target = target;
+    m->CountTarget(target, +1);
 }
 
 void TweenAccess::Kill(const TweenId& id, bool complete) {

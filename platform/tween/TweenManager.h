@@ -55,6 +55,7 @@ template <class E>
 using TweenValueOfT = typename TweenValueOf<E>::type;
 
 enum class NodeKind : uint8_t { Value, Euler, Jump, Shake, ShakeRotation, Call, Sequence };
+struct Step;
 } // namespace detail
 
 class TweenManager {
@@ -155,6 +156,10 @@ private:
     void Release(uint32_t index);
     void Flush();
     bool Alive(uint32_t index, uint32_t generation) const;
+    // Live nodes per hash of their target: every destroyed object asks to kill its tweens, and
+    // nearly all have none, so a zero count answers without walking the slots.
+    static size_t TargetBucket(const void* target);
+    void CountTarget(const void* target, int delta);
 
     std::vector<std::unique_ptr<detail::TweenNode[]>> blocks_;
     size_t slots_ = 0;
@@ -167,6 +172,8 @@ private:
         uint32_t index;
     };
     std::vector<Entry> active_;
+    std::vector<uint32_t> targetCounts_;
+    std::vector<std::vector<detail::Step>> spareSteps_;
     int live_ = 0;
     int busy_ = 0;
     bool updating_ = false;

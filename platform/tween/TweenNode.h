@@ -134,6 +134,7 @@ struct TweenAccess {
     // For a nested tween: whether its sequence is playing.
     static bool ParentPlaying(const TweenId& id);
     static void Kill(const TweenId& id, bool complete);
+    static void SetTarget(const TweenId& id, const void* target);
     static void SetFrom(const TweenId& id, const Packed& value, PackedKind kind);
     static void Place(const TweenId& sequence, const TweenId& tween, int mode, float time);
     static void PlaceCallback(const TweenId& sequence, float time, TweenCallback callback, bool atEnd);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace eng;
 using namespace enginetest;
@@ -48,6 +49,62 @@ protected:
     }
     TempAssets assets;
 };
+
+// An interface that sits after data in its components, so that its part starts at an offset.
+class Tagged {
+public:
+    virtual ~Tagged() = default;
+    virtual int tagValue() const = 0;
+};
+class Padded : public Component, public Tagged {
+public:
+    double pad[3] = {1, 2, 3};
+    int tagValue() const override { return 7; }
+};
+template <int N>
+class Numbered : public Component {
+public:
+    static constexpr int kNumber = N;
+};
+template <int... N>
+void AddNumbered(GameObject& go, std::integer_sequence<int, N...>) {
+    (go.AddComponent<Numbered<N>>(), ...);
+}
+template <int... N>
+bool FindsEachNumbered(const GameObject& go, std::integer_sequence<int, N...>) {
+    return ((go.GetComponent<Numbered<N>>() == dynamic_cast<Numbered<N>*>(go.components()[N + 1].get())) && ...);
+}
+
+// Lookups remember per dynamic type how it casts; asked again, through an interface at an offset
+// or over more types than the memo holds, they answer what a cast does.
+TEST_F(EngineTest, ComponentLookupsAnswerWhatACastDoesWhenAskedAgain) {
+    auto e = MakeEngine();
+    Scene& s = e->world().activeScene();
+    GameObject* one = s.CreateGameObject("One");
+    auto* padded = one->AddComponent<Padded>();
+    const Tagged* expected = padded;
+    ASSERT_NE(static_cast<const void*>(expected), static_cast<const void*>(padded)) << "the interface must sit at an offset";
+    GameObject* go = s.CreateGameObject("Many");
+    using Seq = std::make_integer_sequence<int, 80>;
+    AddNumbered(*go, Seq{});
+    auto* last = go->AddComponent<Padded>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(one->GetComponent<Tagged>(), expected) << "round " << round;
+        EXPECT_EQ(one->GetComponent<Tagged>()->tagValue(), 7);
+        EXPECT_EQ(one->GetComponent<Padded>(), padded);
+        EXPECT_EQ(go->GetComponent<Tagged>(), static_cast<Tagged*>(last)) << "round " << round;
+        EXPECT_TRUE(FindsEachNumbered(*go, Seq{})) << "round " << round;
+        std::vector<Tagged*> all;
+        go->GetComponents(all);
+        EXPECT_EQ(all.size(), 1u);
+        std::vector<Numbered<3>*> threes;
+        go->GetComponents(threes);
+        EXPECT_EQ(threes.size(), 1u);
+    }
+    GameObject* other = s.CreateGameObject("Plain");
+    EXPECT_EQ(other->GetComponent<Tagged>(), nullptr) << "a transform alone is no Tagged";
+    EXPECT_EQ(other->GetComponent<Numbered<0>>(), nullptr);
+}
 
 TEST_F(EngineTest, LoadedSceneRunsCreatedAndEnabledHooksBeforeAnyStartInHierarchyOrder) {
     auto e = MakeEngine();

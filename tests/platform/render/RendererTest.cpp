@@ -4,6 +4,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 
+#include <cmath>
+
 namespace {
 
 using namespace eng;
@@ -126,6 +128,126 @@ TEST(Visibility, HooksReachEveryComponentOfAFewOrOfMany) {
         EXPECT_EQ(adder->added->visible, 0) << "added during the walk: " << probes;
         EXPECT_EQ(adder->added->invisible, 1) << "takes part from the next change: " << probes;
     }
+}
+
+// Visibility is decided from kept boxes and groups of renderers; over a long walk of the cameras
+// through a crowd that moves, rescales, changes meshes and layers, every frame's answer must be the
+// one a test of each renderer's box, computed afresh, gives.
+TEST(Visibility, KeptAnswersMatchAFullRetestOverMovingCameras) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* cam = AddCamera(s, {0, 2, -10});
+    GameObject* back = AddCamera(s, {0, 30, 0});
+    back->GetComponent<Camera>()->cullingMask = 1 << 3;
+    std::vector<GameObject*> all{cam, back};
+    std::vector<GameObject*> boxes, movers;
+    uint32_t seed = 7;
+    auto rnd = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    // One mesh shared by many boxes, edited in place while they use it.
+    MeshPtr shared = Primitives::Box();
+    for (int i = 0; i < 300; ++i) {
+        GameObject* b = AddBox(s, "Box", {rnd(-25, 25), rnd(-4, 6), rnd(-20, 420)}, nullptr, i % 13 == 0 ? shared : nullptr);
+        if (i % 7 == 0) b->transform().SetLocalScale({rnd(0.2f, 6), rnd(0.2f, 3), rnd(0.2f, 30)});
+        if (i % 11 == 0) b->SetLayer(3);
+        if (i % 5 == 0) movers.push_back(b);
+        boxes.push_back(b);
+        all.push_back(b);
+    }
+    // Children of movers follow their parents without moving themselves.
+    for (int i = 0; i < 20; ++i) {
+        GameObject* c = AddBox(s, "Child", {0, 1, 0});
+        c->transform().SetParent(&movers[static_cast<size_t>(i)]->transform(), false);
+        boxes.push_back(c);
+        all.push_back(c);
+    }
+    // Far off to the side: seen only while something makes their boxes huge.
+    GameObject* swapped = AddBox(s, "Swapped", {300, 0, 100});
+    GameObject* rebounded = AddBox(s, "Rebounded", {-300, 0, 100});
+    for (GameObject* b : {swapped, rebounded}) {
+        boxes.push_back(b);
+        all.push_back(b);
+    }
+    // Made before the walk: swapping to a mesh that already exists edits no mesh.
+    const MeshPtr huge = Primitives::Box(Vector3::one() * 800.0f), small = Primitives::Box();
+    GameObject* ground = AddBox(s, "Ground", {0, -5, 200});
+    ground->transform().SetLocalScale({60, 1, 500});
+    boxes.push_back(ground);
+    all.push_back(ground);
+    w.engine->world().StartLifecycle(all);
+
+    auto freshBounds = [](const Renderer& r) {
+        if (auto* mr = dynamic_cast<const MeshRenderer*>(&r)) {
+            const auto* f = mr->GetComponent<MeshFilter>();
+            const Bounds local = f && f->sharedMesh() ? f->sharedMesh()->bounds() : Bounds();
+            return TransformBounds(r.transform().localToWorldMatrix(), local);
+        }
+        return r.bounds();
+    };
+    int flips = 0, checked = 0;
+    std::vector<Camera*> cams;
+    std::vector<uint8_t> before;
+    for (int frame = 0; frame < 360; ++frame) {
+        const float t = static_cast<float>(frame);
+        // A pause of the main camera now and then: the crowd alone changes.
+        if (frame % 100 > 30) {
+            cam->transform().SetPosition({6 * std::sin(t * 0.05f), 2, -10 + t * 1.2f});
+            cam->transform().SetEulerAngles({5, 25 * std::sin(t * 0.031f), 0});
+        }
+        back->transform().SetEulerAngles({20, 180 + t, 0});
+        for (size_t i = 0; i < movers.size(); ++i) {
+            Transform& m = movers[i]->transform();
+            const Vector3 p = m.position();
+            m.SetPosition({p.x + 0.4f * std::sin(t * 0.1f + static_cast<float>(i)), p.y, p.z - 0.3f});
+        }
+        auto box = [&](int k) { return boxes[static_cast<size_t>(k) % boxes.size()]; };
+        // Boxes at indices 5k move every frame; these changes go to ones that stand still.
+        if (frame % 40 == 10) box(frame + 1)->GetComponent<MeshFilter>()->SetSharedMesh(Primitives::Box({40, 40, 40}));
+        if (frame % 30 == 15) swapped->GetComponent<MeshFilter>()->SetSharedMesh(frame % 60 == 15 ? huge : small);
+        if (frame % 30 == 25) {
+            Mesh* own = rebounded->GetComponent<MeshFilter>()->mesh();
+            own->SetBounds(Bounds(Vector3::zero(), Vector3::one() * (frame % 60 == 25 ? 800.0f : 1.0f)));
+        }
+        if (frame % 40 == 20) {
+            std::vector<Vector3> v = shared->vertices();
+            for (auto& p : v) p = p * (frame % 80 == 20 ? 30.0f : 1.0f / 30.0f);
+            shared->SetVertices(v);
+            shared->RecalculateBounds();
+        }
+        if (frame % 40 == 25) {
+            Mesh* own = box(frame + 2)->GetComponent<MeshFilter>()->mesh();
+            const Bounds b = own->bounds();
+            own->SetBounds(Bounds(b.center, b.size() * 60.0f));
+        }
+        if (frame % 40 == 30) box(frame + 3)->SetLayer(3);
+        if (frame % 45 == 5) box(frame + 4)->transform().SetLocalScale({1, 1, 200});
+        if (frame == 200) back->GetComponent<Camera>()->cullingMask = -1;
+        // Objects switched off and on again leave and rejoin the renderer list out of order.
+        if (frame % 17 == 3) box(frame * 7)->SetActive(false);
+        if (frame % 17 == 9) box((frame - 6) * 7)->SetActive(true);
+        if (frame % 23 == 4) box(frame * 3)->GetComponent<MeshRenderer>()->SetEnabled(frame % 46 != 4);
+
+        before.clear();
+        for (GameObject* b : boxes) before.push_back(b->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0);
+        w.Frames(1);
+        Camera::AllCameras(cams);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const auto* r = boxes[i]->GetComponent<MeshRenderer>();
+            bool expected = false;
+            if (r->isActiveAndEnabled())
+                for (const Camera* c : cams)
+                    expected = expected || ((static_cast<unsigned>(c->cullingMask) >> r->gameObject().layer()) & 1u &&
+                                            c->frustum().Intersects(freshBounds(*r)));
+            ASSERT_EQ(r->isVisible(), expected) << "frame " << frame << ", renderer " << i;
+            flips += (r->isVisible() ? 1 : 0) != before[i];
+            ++checked;
+        }
+    }
+    // The walk must make renderers come and go, or it proves nothing.
+    EXPECT_GT(flips, 300);
+    EXPECT_EQ(checked, 360 * static_cast<int>(boxes.size()));
 }
 
 TEST(Visibility, AHookThatDestroysAnotherRendererIsSafe) {

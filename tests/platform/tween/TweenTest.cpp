@@ -438,6 +438,46 @@ TEST_F(TweenTest, KillByTargetKillsOnlyThatTarget) {
     EXPECT_EQ(onB.Target(), &b);
 }
 
+// Kill and IsTweening by target know which targets have tweens without a walk of every tween; over
+// many targets, retargets, endings, kills and reused slots they must still find each one.
+TEST_F(TweenTest, KillByTargetFindsTweensAfterRetargetsEndingsAndReuse) {
+    std::vector<int> targets(3000);
+    std::vector<Tween> all;
+    std::vector<Sequence> sequences;
+    auto live = [&](const int* target) {
+        int n = 0;
+        for (const Tween& t : all) n += t.IsActive() && t.Target() == target;
+        for (const Sequence& q : sequences) n += q.IsActive() && q.Target() == target;
+        return n;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < targets.size(); i += 3) {
+            Tween t = FloatTo(1.0f, i % 2 ? 0.5f : 4.0f).SetTarget(&targets[i]);
+            if (i % 9 == 0) t.SetTarget(&targets[i + 1]);
+            if (i % 15 == 0) t.SetTarget(nullptr);
+            all.push_back(t);
+        }
+        Sequence seq = tweens.CreateSequence();
+        Tween nested = FloatTo(1.0f, 1.0f).SetTarget(&targets[static_cast<size_t>(round) * 4]);
+        seq.Append(nested);
+        seq.SetTarget(&targets[2999]);
+        all.push_back(nested);
+        sequences.push_back(seq);
+        for (size_t i = 6; i < all.size(); i += 7) all[i].Kill();
+        Step(1.0f); // the short ones end
+        for (size_t i = 0; i < targets.size(); i += 4) {
+            const int expected = live(&targets[i]);
+            ASSERT_EQ(tweens.IsTweening(&targets[i]), expected > 0) << "round " << round << ", target " << i;
+            ASSERT_EQ(tweens.Kill(&targets[i]), expected) << "round " << round << ", target " << i;
+        }
+    }
+    int left = 0;
+    for (size_t i = 0; i < targets.size(); ++i) left += tweens.Kill(&targets[i]);
+    EXPECT_GT(left, 100) << "the walk must leave tweens for the final kills";
+    for (const Tween& t : all)
+        EXPECT_TRUE(!t.IsActive() || t.Target() == nullptr) << "only tweens without a target are left";
+}
+
 TEST_F(TweenTest, KillByTargetCompletingFiresEachOnComplete) {
     int target = 0;
     int completions = 0;
