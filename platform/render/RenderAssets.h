@@ -116,7 +116,7 @@ struct MeshPart;
 class MeshRef {
 public:
     MeshRef() = default;
-    MeshRef(MeshPtr m) : mesh_(std::move(m)) {}
+    MeshRef(MeshPtr m);
     Mesh* get() const { return mesh_.get(); }
     Mesh* operator->() const { return mesh_.get(); }
     explicit operator bool() const { return mesh_ != nullptr; }
@@ -150,6 +150,9 @@ struct MeshPart {
     int submesh = 0;
     void Fields(FieldVisitor& f);
 };
+
+// Defined once MeshPart is complete: building a reference builds its description's part list.
+inline MeshRef::MeshRef(MeshPtr m) : mesh_(std::move(m)) {}
 
 // The magenta box that stands in for a mesh description that cannot be built.
 MeshPtr PlaceholderMesh();
