@@ -121,6 +121,9 @@ struct Entry {
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
     bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
     float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
+    btTransform stepPose;           // its pose when the last step looked for contacts
+    bool stepPoseKnown = false;     // false until a step has seen it since it was built
+    uint32_t movedStep = 0;         // the last step that found it elsewhere than stepPose
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -230,6 +233,10 @@ struct PhysicsWorldImpl {
     // sorted run of them as of the last step that took over a different set.
     std::vector<Touch> reused, sortedReused, merged;
     std::vector<const btPersistentManifold*> reusedFrom, sortedFrom;
+    // Steps counted for the narrow phase: a trigger pair looked at in the last step whose two sides
+    // have not moved since keeps its manifold instead of being tested again.
+    uint32_t stepCount = 16;
+    bool reuseTriggerPairs = true; // off only to compare against testing every pair every step
     uint64_t removals = 0;     // objects taken out of Bullet so far
     uint64_t quietRemovals = 0; // ... when the quiet manifolds were recorded
     std::vector<std::pair<ColliderSlot*, const char*>> degenerate;

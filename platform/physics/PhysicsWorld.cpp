@@ -88,6 +88,59 @@ protected:
             body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
         }
     }
+
+public:
+    void updateAabbs() override;
+};
+
+// Kinematic and static objects with colliders get their bounds when we place them (PlaceEntry) or
+// add them: the step refreshes only what Bullet itself moves.
+void StepWorld::updateAabbs() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!o->isActive()) continue;
+        if (o->isStaticOrKinematicObject()) {
+            const Entry* e = EntryOf(o);
+            if (e && !e->colliders.empty()) continue;
+        }
+        updateSingleAabb(o);
+    }
+}
+
+// The dispatcher that knows its world, for the near callback.
+class StepDispatcher final : public btCollisionDispatcher {
+public:
+    StepDispatcher(btCollisionConfiguration* config, PhysicsWorldImpl& w) : btCollisionDispatcher(config), impl(w) {
+        setNearCallback(&NearCallback);
+    }
+    PhysicsWorldImpl& impl;
+
+private:
+    // A trigger pair only tells overlap, and its manifold is a function of the two poses: when the
+    // last step looked at it and neither side has moved since, what it found still holds.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const Entry* a = EntryOf(o0);
+        const Entry* b = EntryOf(o1);
+        if (!a || !b || !(a->triggerPart || b->triggerPart)) {
+            defaultNearCallback(pair, d, info);
+            return;
+        }
+        if (!d.needsCollision(o0, o1)) return; // the default callback does nothing either
+        PhysicsWorldImpl& w = static_cast<StepDispatcher&>(d).impl;
+        const uint32_t now = w.stepCount;
+        // The pair's own slot in the pair cache, zero when the pair is made: the step that last
+        // looked at it.
+        const bool keep = w.reuseTriggerPairs && pair.m_algorithm &&
+                          static_cast<uint32_t>(pair.m_internalTmpValue) == now - 1 && a->movedStep != now &&
+                          b->movedStep != now;
+        if (keep)
+            ++w.stats.keptTriggerPairs;
+        else
+            defaultNearCallback(pair, d, info);
+        pair.m_internalTmpValue = static_cast<int>(now);
+    }
 };
 
 class LayerFilter final : public btOverlapFilterCallback {
@@ -320,7 +373,7 @@ void PhysicsWorld::Unregister(Joint& j) {
 
 PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<StepDispatcher>(config.get(), *this);
     // Spheres against boxes in closed form: the general convex test loses precision against long
     // boxes (a track), and rolling balls gain energy from it.
     sphereBox = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
@@ -804,6 +857,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
     e.sweepFloor = n == 1 ? SmallestSideFloor(*shape) : 0;
+    e.stepPoseKnown = false;
     e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
@@ -1161,6 +1215,20 @@ void PhysicsWorldImpl::Step(float dt) {
             b->wasActive = body->isActive();
         } else {
             b->preStepVelocity = b->body->velocity_;
+        }
+    }
+    // Which objects the narrow phase of this step sees elsewhere than the last one did. Static
+    // colliders that never moved stay where they were built.
+    ++stepCount;
+    stats.keptTriggerPairs = 0;
+    for (auto& ep : entries) {
+        Entry& e = *ep;
+        if (!e.inWorld || (!e.body && !e.movedStatic)) continue;
+        const btTransform& pose = e.object->getWorldTransform();
+        if (!e.stepPoseKnown || !(pose == e.stepPose)) {
+            e.stepPose = pose;
+            e.stepPoseKnown = true;
+            e.movedStep = stepCount;
         }
     }
     world->stepSimulation(dt, 0, dt);
