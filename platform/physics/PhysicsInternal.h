@@ -121,9 +121,9 @@ struct Entry {
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
     bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
     float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
-    btTransform stepPose;           // its pose when the last step looked for contacts
-    bool stepPoseKnown = false;     // false until a step has seen it since it was built
-    uint32_t movedStep = 0;         // the last step that found it elsewhere than stepPose
+    // The last step whose narrow phase sees it elsewhere than the one before: placed by us since,
+    // built, or moved by Bullet in the step before.
+    uint32_t movedStep = 0;
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }

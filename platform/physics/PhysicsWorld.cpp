@@ -808,6 +808,7 @@ void PhysicsWorldImpl::Watch(ColliderSlot& s) {
 
 void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
     e.object->setWorldTransform(frame);
+    e.movedStep = stepCount + 1; // the next step's narrow phase sees it elsewhere
     // Bullet keeps no path for what sleeps: it arrives as if teleported.
     if (teleport || !e.object->isActive()) e.object->setInterpolationWorldTransform(frame);
     // Bounds of what has no colliders and no joint matter to nothing.
@@ -857,7 +858,7 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
     e.sweepFloor = n == 1 ? SmallestSideFloor(*shape) : 0;
-    e.stepPoseKnown = false;
+    e.movedStep = stepCount + 1;
     e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
@@ -1207,6 +1208,8 @@ void PhysicsWorldImpl::Step(float dt) {
     current.clear();
     stats.sweptTriggers = 0;
     SweepMovers(dt);
+    ++stepCount; // what was placed since the last step counts as moved in this one
+    stats.keptTriggerPairs = 0;
     for (auto& b : bodies) {
         b->wasActive = false;
         if (b->solid->inWorld && !b->kinematic) {
@@ -1217,20 +1220,6 @@ void PhysicsWorldImpl::Step(float dt) {
             b->preStepVelocity = b->body->velocity_;
         }
     }
-    // Which objects the narrow phase of this step sees elsewhere than the last one did. Static
-    // colliders that never moved stay where they were built.
-    ++stepCount;
-    stats.keptTriggerPairs = 0;
-    for (auto& ep : entries) {
-        Entry& e = *ep;
-        if (!e.inWorld || (!e.body && !e.movedStatic)) continue;
-        const btTransform& pose = e.object->getWorldTransform();
-        if (!e.stepPoseKnown || !(pose == e.stepPose)) {
-            e.stepPose = pose;
-            e.stepPoseKnown = true;
-            e.movedStep = stepCount;
-        }
-    }
     world->stepSimulation(dt, 0, dt);
     aabbsFresh = false;
     for (auto& bp : bodies) {
@@ -1238,6 +1227,7 @@ void PhysicsWorldImpl::Step(float dt) {
         if (!b.solid->inWorld || b.kinematic) continue;
         btRigidBody* body = b.solid->rigid();
         if (!b.wasActive && !body->isActive()) continue; // slept through the step: nothing changed
+        b.solid->movedStep = stepCount + 1; // Bullet may have moved it
         ClampAngular(b);
         if (!Finite(body->getWorldTransform()) || !Finite(FromBt(body->getLinearVelocity())) ||
             !Finite(FromBt(body->getAngularVelocity()))) {
