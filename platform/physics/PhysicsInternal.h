@@ -124,6 +124,8 @@ struct Entry {
     // The last step whose narrow phase sees it elsewhere than the one before: placed by us since,
     // built, or moved by Bullet in the step before.
     uint32_t movedStep = 0;
+    uint64_t placed = 0;   // PhysicsWorldImpl::placeClock when its pose last changed
+    uint64_t followed = 0; // for a body's trigger part: its solid part's `placed` when last followed
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -270,6 +272,8 @@ struct PhysicsWorldImpl {
     void Rebuild(Entry& e);
     void StartPath(Entry& e);
     void PlaceEntry(Entry& e, const btTransform& frame, bool teleport);
+    void Moved(Entry& e); // its pose changed
+    uint64_t placeClock = 0;
     btTransform OwnerPose(const Entry& e) const;
     btTransform BodyPoseFromBullet(const BodySlot& b) const;
     void SyncJoints();

@@ -808,11 +808,16 @@ void PhysicsWorldImpl::Watch(ColliderSlot& s) {
 
 void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
     e.object->setWorldTransform(frame);
-    e.movedStep = stepCount + 1; // the next step's narrow phase sees it elsewhere
+    Moved(e);
     // Bullet keeps no path for what sleeps: it arrives as if teleported.
     if (teleport || !e.object->isActive()) e.object->setInterpolationWorldTransform(frame);
     // Bounds of what has no colliders and no joint matter to nothing.
     if (!e.colliders.empty() || !e.joints.empty()) world->updateSingleAabb(e.object.get());
+}
+
+void PhysicsWorldImpl::Moved(Entry& e) {
+    e.movedStep = stepCount + 1; // the next step's narrow phase sees it elsewhere
+    e.placed = ++placeClock;
 }
 
 btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
@@ -858,7 +863,8 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
     e.sweepFloor = n == 1 ? SmallestSideFloor(*shape) : 0;
-    e.movedStep = stepCount + 1;
+    Moved(e);
+    e.followed = 0;
     e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
@@ -1188,8 +1194,13 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     if (!joints.empty()) SyncJoints();
     for (auto& b : bodies)
         if (b->trigger && b->trigger->inWorld) {
-            const btTransform frame = BodyPoseFromBullet(*b) * b->trigger->objectLocal;
-            if (!(frame == b->trigger->object->getWorldTransform())) PlaceEntry(*b->trigger, frame, true);
+            // Its frame follows the solid part's pose: nothing to do while that stayed put.
+            Entry& tr = *b->trigger;
+            const bool solidIn = b->solid->inWorld;
+            if (solidIn && tr.followed == b->solid->placed) continue;
+            const btTransform frame = BodyPoseFromBullet(*b) * tr.objectLocal;
+            if (!(frame == tr.object->getWorldTransform())) PlaceEntry(tr, frame, true);
+            tr.followed = solidIn ? b->solid->placed : 0;
         }
     // Queries between steps see moving bodies' bounds as they are now (the step refreshes them
     // itself before it looks for contacts).
@@ -1227,7 +1238,7 @@ void PhysicsWorldImpl::Step(float dt) {
         if (!b.solid->inWorld || b.kinematic) continue;
         btRigidBody* body = b.solid->rigid();
         if (!b.wasActive && !body->isActive()) continue; // slept through the step: nothing changed
-        b.solid->movedStep = stepCount + 1; // Bullet may have moved it
+        Moved(*b.solid); // Bullet may have moved it
         ClampAngular(b);
         if (!Finite(body->getWorldTransform()) || !Finite(FromBt(body->getLinearVelocity())) ||
             !Finite(FromBt(body->getAngularVelocity()))) {
