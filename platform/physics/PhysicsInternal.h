@@ -121,6 +121,11 @@ struct Entry {
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
     bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
     float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
+    // The last step whose narrow phase sees it elsewhere than the one before: placed by us since,
+    // built, or moved by Bullet in the step before.
+    uint32_t movedStep = 0;
+    uint64_t placed = 0;   // PhysicsWorldImpl::placeClock when its pose last changed
+    uint64_t followed = 0; // for a body's trigger part: its solid part's `placed` when last followed
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -230,6 +235,10 @@ struct PhysicsWorldImpl {
     // sorted run of them as of the last step that took over a different set.
     std::vector<Touch> reused, sortedReused, merged;
     std::vector<const btPersistentManifold*> reusedFrom, sortedFrom;
+    // Steps counted for the narrow phase: a trigger pair looked at in the last step whose two sides
+    // have not moved since keeps its manifold instead of being tested again.
+    uint32_t stepCount = 16;
+    bool reuseTriggerPairs = true; // off only to compare against testing every pair every step
     uint64_t removals = 0;     // objects taken out of Bullet so far
     uint64_t quietRemovals = 0; // ... when the quiet manifolds were recorded
     std::vector<std::pair<ColliderSlot*, const char*>> degenerate;
@@ -263,6 +272,8 @@ struct PhysicsWorldImpl {
     void Rebuild(Entry& e);
     void StartPath(Entry& e);
     void PlaceEntry(Entry& e, const btTransform& frame, bool teleport);
+    void Moved(Entry& e); // its pose changed
+    uint64_t placeClock = 0;
     btTransform OwnerPose(const Entry& e) const;
     btTransform BodyPoseFromBullet(const BodySlot& b) const;
     void SyncJoints();

@@ -88,6 +88,59 @@ protected:
             body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
         }
     }
+
+public:
+    void updateAabbs() override;
+};
+
+// Kinematic and static objects with colliders get their bounds when we place them (PlaceEntry) or
+// add them: the step refreshes only what Bullet itself moves.
+void StepWorld::updateAabbs() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!o->isActive()) continue;
+        if (o->isStaticOrKinematicObject()) {
+            const Entry* e = EntryOf(o);
+            if (e && !e->colliders.empty()) continue;
+        }
+        updateSingleAabb(o);
+    }
+}
+
+// The dispatcher that knows its world, for the near callback.
+class StepDispatcher final : public btCollisionDispatcher {
+public:
+    StepDispatcher(btCollisionConfiguration* config, PhysicsWorldImpl& w) : btCollisionDispatcher(config), impl(w) {
+        setNearCallback(&NearCallback);
+    }
+    PhysicsWorldImpl& impl;
+
+private:
+    // A trigger pair only tells overlap, and its manifold is a function of the two poses: when the
+    // last step looked at it and neither side has moved since, what it found still holds.
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+        auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        const Entry* a = EntryOf(o0);
+        const Entry* b = EntryOf(o1);
+        if (!a || !b || !(a->triggerPart || b->triggerPart)) {
+            defaultNearCallback(pair, d, info);
+            return;
+        }
+        if (!d.needsCollision(o0, o1)) return; // the default callback does nothing either
+        PhysicsWorldImpl& w = static_cast<StepDispatcher&>(d).impl;
+        const uint32_t now = w.stepCount;
+        // The pair's own slot in the pair cache, zero when the pair is made: the step that last
+        // looked at it.
+        const bool keep = w.reuseTriggerPairs && pair.m_algorithm &&
+                          static_cast<uint32_t>(pair.m_internalTmpValue) == now - 1 && a->movedStep != now &&
+                          b->movedStep != now;
+        if (keep)
+            ++w.stats.keptTriggerPairs;
+        else
+            defaultNearCallback(pair, d, info);
+        pair.m_internalTmpValue = static_cast<int>(now);
+    }
 };
 
 class LayerFilter final : public btOverlapFilterCallback {
@@ -320,7 +373,7 @@ void PhysicsWorld::Unregister(Joint& j) {
 
 PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    dispatcher = std::make_unique<StepDispatcher>(config.get(), *this);
     // Spheres against boxes in closed form: the general convex test loses precision against long
     // boxes (a track), and rolling balls gain energy from it.
     sphereBox = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
@@ -755,10 +808,16 @@ void PhysicsWorldImpl::Watch(ColliderSlot& s) {
 
 void PhysicsWorldImpl::PlaceEntry(Entry& e, const btTransform& frame, bool teleport) {
     e.object->setWorldTransform(frame);
+    Moved(e);
     // Bullet keeps no path for what sleeps: it arrives as if teleported.
     if (teleport || !e.object->isActive()) e.object->setInterpolationWorldTransform(frame);
     // Bounds of what has no colliders and no joint matter to nothing.
     if (!e.colliders.empty() || !e.joints.empty()) world->updateSingleAabb(e.object.get());
+}
+
+void PhysicsWorldImpl::Moved(Entry& e) {
+    e.movedStep = stepCount + 1; // the next step's narrow phase sees it elsewhere
+    e.placed = ++placeClock;
 }
 
 btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
@@ -804,6 +863,8 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
         for (ColliderSlot* s : e.colliders) e.compound->addChildShape(s->childFrame, s->shape.get());
     }
     e.sweepFloor = n == 1 ? SmallestSideFloor(*shape) : 0;
+    Moved(e);
+    e.followed = 0;
     e.layer = !e.body || n == 1 ? e.colliders[0]->layer : e.body->go->layer();
     if (!e.body) e.triggerPart = e.colliders[0]->trigger;
 
@@ -1133,8 +1194,13 @@ void PhysicsWorldImpl::Sync(bool forStep, float dt) {
     if (!joints.empty()) SyncJoints();
     for (auto& b : bodies)
         if (b->trigger && b->trigger->inWorld) {
-            const btTransform frame = BodyPoseFromBullet(*b) * b->trigger->objectLocal;
-            if (!(frame == b->trigger->object->getWorldTransform())) PlaceEntry(*b->trigger, frame, true);
+            // Its frame follows the solid part's pose: nothing to do while that stayed put.
+            Entry& tr = *b->trigger;
+            const bool solidIn = b->solid->inWorld;
+            if (solidIn && tr.followed == b->solid->placed) continue;
+            const btTransform frame = BodyPoseFromBullet(*b) * tr.objectLocal;
+            if (!(frame == tr.object->getWorldTransform())) PlaceEntry(tr, frame, true);
+            tr.followed = solidIn ? b->solid->placed : 0;
         }
     // Queries between steps see moving bodies' bounds as they are now (the step refreshes them
     // itself before it looks for contacts).
@@ -1153,6 +1219,8 @@ void PhysicsWorldImpl::Step(float dt) {
     current.clear();
     stats.sweptTriggers = 0;
     SweepMovers(dt);
+    ++stepCount; // what was placed since the last step counts as moved in this one
+    stats.keptTriggerPairs = 0;
     for (auto& b : bodies) {
         b->wasActive = false;
         if (b->solid->inWorld && !b->kinematic) {
@@ -1170,6 +1238,7 @@ void PhysicsWorldImpl::Step(float dt) {
         if (!b.solid->inWorld || b.kinematic) continue;
         btRigidBody* body = b.solid->rigid();
         if (!b.wasActive && !body->isActive()) continue; // slept through the step: nothing changed
+        Moved(*b.solid); // Bullet may have moved it
         ClampAngular(b);
         if (!Finite(body->getWorldTransform()) || !Finite(FromBt(body->getLinearVelocity())) ||
             !Finite(FromBt(body->getAngularVelocity()))) {

@@ -56,6 +56,7 @@ public:
         int sweptTriggers = 0;  // trigger sweeps at the last step
         int joints = 0;         // joints in the world
         int connectedJoints = 0; // joints whose constraint is in the simulation
+        int keptTriggerPairs = 0; // trigger pairs not tested again at the last step: neither side moved
     };
     Stats stats() const;
 

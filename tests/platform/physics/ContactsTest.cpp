@@ -1,5 +1,6 @@
 // Trigger and collision callbacks: who gets them, once per contact, no tunnelling, and callbacks
 // that change the world under the dispatch.
+#include "platform/physics/PhysicsInternal.h"
 #include "PhysicsTestSupport.h"
 
 using namespace eng;
@@ -479,5 +480,141 @@ TEST_F(ContactsTest, TriggerBackingStraightOutOfAGateExitsAtOnce) {
         }
     }
 }
+
+// Trigger pairs whose two sides did not move since the last step keep what that step found; the
+// same scenes with every pair tested at every step must hear the same callbacks on the same steps.
+class KeepTest;
+struct KeepCase {
+    const char* name;
+    int steps;
+    // Builds the scene and returns what to do before each step.
+    std::function<std::function<void(int)>(KeepTest&)> build;
+};
+
+class KeepTest : public ContactsTest, public ::testing::WithParamInterface<KeepCase> {
+protected:
+    struct Run {
+        std::vector<std::string> log; // "step object event"
+        int kept = 0;
+    };
+    Run Play(bool keep) {
+        physics.reset();
+        engine.reset();
+        EngineOptions o;
+        o.assetsDir = assets.root();
+        o.dataDir = assets.root() / "data";
+        engine = std::make_unique<Engine>(o);
+        physics = std::make_unique<PhysicsWorld>(*engine);
+        physics->impl().reuseTriggerPairs = keep;
+        const std::function<void(int)> act = GetParam().build(*this);
+        std::vector<Recorder*> recorders = engine->world().FindObjectsOfType<Recorder>();
+        std::vector<size_t> seen(recorders.size(), 0);
+        Run r;
+        for (int step = 0; step < GetParam().steps; ++step) {
+            act(step);
+            Steps(1);
+            r.kept += physics->stats().keptTriggerPairs;
+            for (size_t i = 0; i < recorders.size(); ++i)
+                for (; seen[i] < recorders[i]->events.size(); ++seen[i])
+                    r.log.push_back(std::to_string(step) + " " + recorders[i]->gameObject().name() + " " +
+                                    recorders[i]->events[seen[i]]);
+        }
+        return r;
+    }
+
+public:
+    using ContactsTest::DynamicBox;
+    using ContactsTest::Ground;
+    using ContactsTest::Make;
+    using ContactsTest::Go;
+    using ContactsTest::Mover;
+    using ContactsTest::StaticBox;
+};
+
+TEST_P(KeepTest, SameCallbacksOnTheSameStepsAsTestingEveryPair) {
+    const Run full = Play(false);
+    const Run kept = Play(true);
+    EXPECT_EQ(full.kept, 0);
+    EXPECT_GT(kept.kept, 0) << "the scene never left a trigger pair alone";
+    EXPECT_FALSE(full.log.empty());
+    EXPECT_EQ(kept.log, full.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, KeepTest,
+    ::testing::Values(
+        KeepCase{"ParkedMoverLeavesAndComesBack", 60,
+                 [](KeepTest& k) -> std::function<void(int)> {
+                     k.StaticBox("Wall", {0, 0, 0}, {2, 2, 2})->AddComponent<Recorder>();
+                     GameObject* m = k.Mover("Player", {0, 0, 1.2f}, {1, 1, 1});
+                     return [m](int step) {
+                         if (step == 10) m->transform().SetPosition({0, 0, 3});
+                         if (step == 20) m->transform().SetPosition({0, 0, 1.4f});
+                         if (step == 30) m->transform().SetPosition({0, 0, 1.45f}); // still in
+                         if (step == 40) m->transform().SetPosition({0, 0, 1.515f}); // just out, bounds still meet
+                     };
+                 }},
+        KeepCase{"TurnAloneBringsAThinMoverIn", 40,
+                 [](KeepTest& k) -> std::function<void(int)> {
+                     k.StaticBox("Block", {1.5f, 0, 0}, {1, 1, 1})->AddComponent<Recorder>();
+                     GameObject* m = k.Mover("Rod", {0, 0, 0}, {0.2f, 0.2f, 4});
+                     // Across the diagonal its bounds meet the block while it does not.
+                     m->transform().SetRotation(Quaternion::Euler(0, 45, 0));
+                     return [m](int step) {
+                         if (step == 10) m->transform().SetRotation(Quaternion::Euler(0, 90, 0));
+                         if (step == 25) m->transform().SetRotation(Quaternion::Euler(0, 45, 0));
+                     };
+                 }},
+        KeepCase{"SleepingBoxPushedOutOfAZone", 320,
+                 [](KeepTest& k) -> std::function<void(int)> {
+                     k.Ground();
+                     k.Mover("Zone", {0, 1.2f, 0}, {3, 2, 3});
+                     Rigidbody* box = k.DynamicBox("Box", {0, 0.5f, 0});
+                     box->gameObject().AddComponent<Recorder>();
+                     return [box](int step) {
+                         if (step == 250) box->SetVelocity({6, 0, 0});
+                     };
+                 }},
+        KeepCase{"StaticTriggerMovedOntoASleepingBox", 240,
+                 [](KeepTest& k) -> std::function<void(int)> {
+                     k.Ground();
+                     Rigidbody* box = k.DynamicBox("Box", {0, 0.5f, 0});
+                     box->gameObject().AddComponent<Recorder>();
+                     GameObject* zone = k.StaticBox("Zone", {10, 1, 0}, {2, 2, 2}, 0, true);
+                     zone->AddComponent<Recorder>();
+                     return [zone](int step) {
+                         if (step == 150) zone->transform().SetPosition({0.5f, 1, 0});
+                         if (step == 180) zone->transform().SetPosition({1.53f, 1, 0}); // just out, bounds still meet
+                         if (step == 200) zone->transform().SetPosition({1.4f, 1, 0});
+                     };
+                 }},
+        KeepCase{"ParkedMoverResized", 50,
+                 [](KeepTest& k) -> std::function<void(int)> {
+                     k.StaticBox("Wall", {0, 0, 0}, {2, 2, 2})->AddComponent<Recorder>();
+                     GameObject* m = k.Mover("Player", {0, 0, 1.12f}, {1, 1, 1});
+                     auto* c = m->GetComponent<BoxCollider>();
+                     return [c](int step) {
+                         if (step == 15) c->size = {0.2f, 0.2f, 0.2f};
+                         if (step == 30) c->size = {1, 1, 1};
+                     };
+                 }},
+        KeepCase{"TriggerChildOfASleepingBodyKnockedAway", 300,
+                 [](KeepTest& k) -> std::function<void(int)> {
+                     k.Ground();
+                     k.StaticBox("Post", {1.2f, 1, 0}, {0.5f, 2, 0.5f})->AddComponent<Recorder>();
+                     GameObject* body = k.Make("Body", {0, 0.5f, 0});
+                     body->AddComponent<BoxCollider>();
+                     Rigidbody* rb = body->AddComponent<Rigidbody>();
+                     body->AddComponent<Recorder>();
+                     GameObject* sense = k.Make("Sense", {0.6f, 0.5f, 0}, &body->transform());
+                     auto* s = sense->AddComponent<SphereCollider>();
+                     s->radius = 0.4f;
+                     s->isTrigger = true;
+                     k.Go(body);
+                     return [rb](int step) {
+                         if (step == 200) rb->AddForce({-300, 0, 0}, ForceMode::Impulse);
+                     };
+                 }}),
+    [](const ::testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.name); });
 
 } // namespace
