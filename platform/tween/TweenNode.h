@@ -65,6 +65,9 @@ struct alignas(64) TweenNode {
     float endX = 0;
     AnySetter setter;
 
+    // Everything else a fresh node must start from, in one line: reuse rewrites lines 0 and 1
+    // only. The members past it are cleared on release (callbacks, steps) or always written before
+    // they are read (values resolved at start, values as given, the settings of rarer kinds).
     NodeState state = NodeState::Free;
     NodeKind kind = NodeKind::Value;
     PackedKind valueKind = PackedKind::Float;
@@ -72,10 +75,6 @@ struct alignas(64) TweenNode {
     bool started = false;
     uint32_t parent = kNoNode;
     int completedLoops = 0;
-    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
-    // the offset when relative.
-    Packed start;
-    Packed end;
 
     // Settings.
     float delay = 0;
@@ -91,6 +90,15 @@ struct alignas(64) TweenNode {
     bool iterationFresh = false; // a sequence pass has not yet run in this loop
     float delayElapsed = 0;
     float nestedLength = 0; // within a sequence: delay plus all loops
+
+    // Sequences.
+    float timelineEnd = 0;
+    float lastPlaced = 0;
+
+    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
+    // the offset when relative.
+    alignas(64) Packed start;
+    Packed end;
 
     AnyGetter getter;
     TweenCallback onUpdate;
@@ -114,8 +122,42 @@ struct alignas(64) TweenNode {
 
     // Sequences.
     std::vector<Step> steps;
-    float timelineEnd = 0;
-    float lastPlaced = 0;
+
+    // Makes a released (or never used) node a fresh one of the given generation. Every member
+    // above start gets its default; see there for why the rest is left alone.
+    void Renew(uint32_t newGeneration) {
+        generation = newGeneration;
+        ignoreTimeScale = false;
+        ease = kDefaultEase;
+        loopType = LoopType::Restart;
+        mayHaveLink = false;
+        mayHaveOnUpdate = false;
+        plain = false;
+        position = 0;
+        activeDuration = 0;
+        startX = 0;
+        endX = 0;
+        state = NodeState::Live;
+        kind = NodeKind::Value;
+        valueKind = PackedKind::Float;
+        paused = false;
+        started = false;
+        parent = kNoNode;
+        completedLoops = 0;
+        delay = 0;
+        duration = 0;
+        loops = 1;
+        relative = false;
+        speedBased = false;
+        hasFrom = false;
+        target = nullptr;
+        touched = false;
+        iterationFresh = false;
+        delayElapsed = 0;
+        nestedLength = 0;
+        timelineEnd = 0;
+        lastPlaced = 0;
+    }
 };
 
 // A started top-level value tween (not a Quaternion) of a duration above 0, not paused and without
