@@ -65,9 +65,11 @@ struct alignas(64) TweenNode {
     float endX = 0;
     AnySetter setter;
 
-    // Everything else a fresh node must start from, in one line: reuse rewrites lines 0 and 1
-    // only. The members past it are cleared on release (callbacks, steps) or always written before
-    // they are read (values resolved at start, values as given, the settings of rarer kinds).
+    // Line 1: what a frame of other value types reads, with the values resolved at start (Euler
+    // tweens keep quaternions in start/end, or the start angles and the offset when relative).
+    // Reuse rewrites lines 0 to 2 but start/end: they are written at start before anything reads
+    // them. The members past line 2 are cleared on release (callbacks, steps) or always written
+    // before they are read (values as given, the settings of rarer kinds).
     NodeState state = NodeState::Free;
     NodeKind kind = NodeKind::Value;
     PackedKind valueKind = PackedKind::Float;
@@ -75,6 +77,8 @@ struct alignas(64) TweenNode {
     bool started = false;
     uint32_t parent = kNoNode;
     int completedLoops = 0;
+    Packed start;
+    Packed end;
 
     // Settings.
     float delay = 0;
@@ -94,11 +98,6 @@ struct alignas(64) TweenNode {
     // Sequences.
     float timelineEnd = 0;
     float lastPlaced = 0;
-
-    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
-    // the offset when relative.
-    alignas(64) Packed start;
-    Packed end;
 
     AnyGetter getter;
     TweenCallback onUpdate;
@@ -124,7 +123,7 @@ struct alignas(64) TweenNode {
     std::vector<Step> steps;
 
     // Makes a released (or never used) node a fresh one of the given generation. Every member
-    // above start gets its default; see there for why the rest is left alone.
+    // above getter but start/end gets its default; see line 1 for why the rest is left alone.
     void Renew(uint32_t newGeneration) {
         generation = newGeneration;
         ignoreTimeScale = false;
