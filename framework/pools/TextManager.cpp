@@ -3,6 +3,8 @@
 #include "platform/di/MemoryPool.h"
 #include "platform/scene/Transform.h"
 
+#include <algorithm>
+
 namespace Groundwork {
 
 void TextFactory::InstallBindings(eng::Container& container) {
@@ -23,7 +25,7 @@ void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::
     AbstractText* text = Take(parent, posMir);
     if (!text) return;
     text->GoToUp(textToUp);
-    ListText[text] = text->id();
+    Track(text);
 }
 
 void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp,
@@ -31,7 +33,23 @@ void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::
     AbstractText* text = Take(parent, posMir);
     if (!text) return;
     text->GoToUp(textToUp, sizeText, HightAnim);
-    ListText[text] = text->id();
+    Track(text);
+}
+
+void TextManager::Track(AbstractText* text) {
+    const eng::ObjectId id = text->id();
+    for (auto& entry : ListText) {
+        if (entry.first == text) {
+            entry.second = id;
+            return;
+        }
+    }
+    // Before growing, forget texts destroyed with their parents: nothing can dispose them.
+    if (ListText.size() == ListText.capacity()) {
+        std::erase_if(ListText, [](const auto& entry) { return !eng::Object::IsAlive(entry.second); });
+        if (ListText.size() == ListText.capacity()) ListText.reserve(std::max<size_t>(64, ListText.size() * 2));
+    }
+    ListText.emplace_back(text, id);
 }
 
 int TextManager::CountText() const {
@@ -41,10 +59,12 @@ int TextManager::CountText() const {
 }
 
 void TextManager::Del(AbstractText* text) {
-    auto it = ListText.find(text);
+    const auto it = std::find_if(ListText.begin(), ListText.end(), [text](const auto& entry) { return entry.first == text; });
     if (it == ListText.end()) return;
     const eng::ObjectId id = it->second;
-    ListText.erase(it);
+    // Order does not matter: the last entry takes this one's place.
+    *it = ListText.back();
+    ListText.pop_back();
     if (eng::Object::IsAlive(id)) text->Dispose();
 }
 

@@ -5,7 +5,8 @@
 #include "platform/scene/Object.h"
 #include "platform/scene/Prefab.h"
 
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Groundwork {
 
@@ -28,6 +29,9 @@ public:
     TextConfig _textConfig;
     AbstractText::Factory* textFactory = nullptr;
 
+    // Room for the texts a level has out at once, so going out never grows the list mid-game.
+    TextManager() { ListText.reserve(64); }
+
     void Fields(eng::FieldVisitor& f) override { f("_textConfig", _textConfig); }
     void Inject(eng::Injector& in) override { in(textFactory); }
 
@@ -42,10 +46,13 @@ public:
 
 private:
     AbstractText* Take(eng::Transform* parent, eng::Vector3 posMir);
+    // Notes a text that went out; replaces what a destroyed text at the same address left.
+    void Track(AbstractText* text);
 
     // The texts that are out, with the id each had when it went out: a text destroyed with the
-    // parent it followed is recognised as gone and never disposed.
-    std::unordered_map<AbstractText*, eng::ObjectId> ListText;
+    // parent it followed is recognised as gone and never disposed. A flat list, reused: few texts
+    // are out at once, and a text going out then adds no node to the heap.
+    std::vector<std::pair<AbstractText*, eng::ObjectId>> ListText;
 };
 
 } // namespace Groundwork

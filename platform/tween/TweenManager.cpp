@@ -280,14 +280,9 @@ uint32_t TweenManager::Allocate() {
     free_.pop_back();
     TweenNode& n = Node(index);
     const uint32_t generation = n.generation;
-    std::vector<Step> steps = std::move(n.steps); // keeps its capacity across reuse
-    // Built again in place rather than assigned from a fresh node: no temporary of the whole node
-    // to make, move from and destroy. A free node holds no callbacks, so nothing runs here.
-    n.~TweenNode();
-    ::new (static_cast<void*>(&n)) TweenNode();
-    n.generation = generation;
-    n.steps = std::move(steps);
-    n.state = NodeState::Live;
+    // Release left no callbacks, setter, getter or steps behind; the rest is reset in place
+    // rather than the whole node rebuilt, which would write every one of its cache lines.
+    n.Renew(generation);
     ++live_;
     if (active_.size() == active_.capacity()) compact();
     active_.push_back({&n, generation, index});
@@ -486,7 +481,8 @@ bool TweenManager::StartNode(uint32_t index) {
     switch (n.kind) {
     case NodeKind::Value:
     case NodeKind::Jump: {
-        Packed start = n.from;
+        // A node's from is left over from its last life unless hasFrom says it was given.
+        Packed start = n.hasFrom ? n.from : Packed{};
         if (!n.hasFrom) {
             std::visit(
                 [&start](auto& get) {

@@ -65,6 +65,11 @@ struct alignas(64) TweenNode {
     float endX = 0;
     AnySetter setter;
 
+    // Line 1: what a frame of other value types reads, with the values resolved at start (Euler
+    // tweens keep quaternions in start/end, or the start angles and the offset when relative).
+    // Reuse rewrites lines 0 to 2 but start/end: they are written at start before anything reads
+    // them. The members past line 2 are cleared on release (callbacks, steps) or always written
+    // before they are read (values as given, the settings of rarer kinds).
     NodeState state = NodeState::Free;
     NodeKind kind = NodeKind::Value;
     PackedKind valueKind = PackedKind::Float;
@@ -72,8 +77,6 @@ struct alignas(64) TweenNode {
     bool started = false;
     uint32_t parent = kNoNode;
     int completedLoops = 0;
-    // Values resolved at start. Euler tweens keep quaternions in start/end, or the start angles and
-    // the offset when relative.
     Packed start;
     Packed end;
 
@@ -91,6 +94,10 @@ struct alignas(64) TweenNode {
     bool iterationFresh = false; // a sequence pass has not yet run in this loop
     float delayElapsed = 0;
     float nestedLength = 0; // within a sequence: delay plus all loops
+
+    // Sequences.
+    float timelineEnd = 0;
+    float lastPlaced = 0;
 
     AnyGetter getter;
     TweenCallback onUpdate;
@@ -114,8 +121,42 @@ struct alignas(64) TweenNode {
 
     // Sequences.
     std::vector<Step> steps;
-    float timelineEnd = 0;
-    float lastPlaced = 0;
+
+    // Makes a released (or never used) node a fresh one of the given generation. Every member
+    // above getter but start/end gets its default; see line 1 for why the rest is left alone.
+    void Renew(uint32_t newGeneration) {
+        generation = newGeneration;
+        ignoreTimeScale = false;
+        ease = kDefaultEase;
+        loopType = LoopType::Restart;
+        mayHaveLink = false;
+        mayHaveOnUpdate = false;
+        plain = false;
+        position = 0;
+        activeDuration = 0;
+        startX = 0;
+        endX = 0;
+        state = NodeState::Live;
+        kind = NodeKind::Value;
+        valueKind = PackedKind::Float;
+        paused = false;
+        started = false;
+        parent = kNoNode;
+        completedLoops = 0;
+        delay = 0;
+        duration = 0;
+        loops = 1;
+        relative = false;
+        speedBased = false;
+        hasFrom = false;
+        target = nullptr;
+        touched = false;
+        iterationFresh = false;
+        delayElapsed = 0;
+        nestedLength = 0;
+        timelineEnd = 0;
+        lastPlaced = 0;
+    }
 };
 
 // A started top-level value tween (not a Quaternion) of a duration above 0, not paused and without

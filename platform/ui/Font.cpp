@@ -145,6 +145,13 @@ FontPtr Font::BuiltIn() {
 
 void Font::ClearCache() { Cache().clear(); }
 
+FontPtr Font::Loaded(std::string_view path) {
+    auto& cache = Cache();
+    const auto it = cache.find(path);
+    if (it == cache.end() || (it->second->isBuiltIn() && path != "built-in")) return nullptr;
+    return it->second;
+}
+
 FontPtr Font::Load(const std::string& path, const std::string& user) {
     auto& cache = Cache();
     if (auto it = cache.find(path); it != cache.end()) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace eng {
 
@@ -36,6 +37,9 @@ public:
     // A TTF by asset path, loaded once; on failure one message naming the font and `user`, and the
     // built-in font.
     static std::shared_ptr<Font> Load(const std::string& path, const std::string& user);
+    // The font Load would return without a message, when it is loaded already; otherwise null.
+    // Lets a caller skip describing itself when there is nothing to report.
+    static std::shared_ptr<Font> Loaded(std::string_view path);
     static std::shared_ptr<Font> BuiltIn();
     static void ClearCache();
     // The font labels use when they name none.

@@ -342,6 +342,13 @@ std::shared_ptr<SpriteSheet> SpriteSheet::Placeholder() {
 
 void SpriteSheet::ClearCache() { SheetCache().clear(); }
 
+std::shared_ptr<SpriteSheet> SpriteSheet::Loaded(std::string_view name) {
+    auto& cache = SheetCache();
+    const auto it = cache.find(name);
+    if (it == cache.end() || it->second->isPlaceholder) return nullptr;
+    return it->second;
+}
+
 std::shared_ptr<SpriteSheet> SpriteSheet::Load(const std::string& name, const std::string& user) {
     auto& cache = SheetCache();
     if (auto it = cache.find(name); it != cache.end()) {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace eng {
@@ -43,6 +44,8 @@ public:
     // The named sheet, loaded once. A missing or broken sheet is reported (naming `user`) and
     // replaced by a magenta placeholder sheet.
     static std::shared_ptr<SpriteSheet> Load(const std::string& name, const std::string& user);
+    // The sheet Load would return without a message, when it is loaded already; otherwise null.
+    static std::shared_ptr<SpriteSheet> Loaded(std::string_view name);
     static std::shared_ptr<SpriteSheet> Emoji();
     static std::shared_ptr<SpriteSheet> Placeholder();
     static void ClearCache();

@@ -10,12 +10,16 @@
 
 namespace eng {
 
+// A label names itself only when its font or sheet has something to report: labels that come out
+// of a pool mid-game then find theirs without building a description.
 const FontPtr& TextLabel::font() const {
+    if (!font_) font_ = Font::Loaded(fontPath_);
     if (!font_) font_ = Font::Load(fontPath_, fontUser_.empty() ? DescribeUser(*this, "TextLabel") : fontUser_);
     return font_;
 }
 
 const std::shared_ptr<SpriteSheet>& TextLabel::spriteSheet() const {
+    if (!sheet_) sheet_ = SpriteSheet::Loaded(sheetName_);
     if (!sheet_) sheet_ = SpriteSheet::Load(sheetName_, sheetUser_.empty() ? DescribeUser(*this, "TextLabel") : sheetUser_);
     return sheet_;
 }

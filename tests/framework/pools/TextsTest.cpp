@@ -209,6 +209,44 @@ TEST_F(TextsTest, ParentDestroyedMidRiseTakesItsTextWithoutHarmAndTheManagerForg
     EXPECT_EQ(Manager().CountText(), 0);
 }
 
+// More texts out than the manager first keeps room for, half of them lost with their parent: each
+// live one is still taken back by Del exactly once, whatever the order, and the lost ones are never
+// counted or disposed.
+TEST_F(TextsTest, ManyTextsOutAndSomeLostWithTheirParentAreEachTakenBackOnce) {
+    ASSERT_TRUE(Load(json::array({TextsObject(4)})));
+    eng::Transform* player = MakeObject("Player", {});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        eng::Transform* doomed = MakeObject("Doomed", {});
+        constexpr int kEach = 50;
+        std::vector<TextStd*> live;
+        for (int i = 0; i < kEach; ++i) {
+            Manager().Creat(doomed, eng::Vector3(0, 1, 0), "+1");
+            Manager().Creat(player, eng::Vector3(0, 1, 0), "+2");
+            live.push_back(player->GetChild(player->childCount() - 1)->GetComponent<TextStd>());
+        }
+        ASSERT_EQ(Manager().CountText(), 2 * kEach);
+        engine->Destroy(&doomed->gameObject());
+        Frames(1);
+        EXPECT_EQ(Manager().CountText(), kEach);
+        // Every third, then the rest from the back, so that entries move about inside the manager.
+        std::vector<TextStd*> order;
+        for (int i = 0; i < kEach; i += 3) order.push_back(live[static_cast<size_t>(i)]);
+        for (int i = kEach - 1; i >= 0; --i)
+            if (i % 3 != 0) order.push_back(live[static_cast<size_t>(i)]);
+        int left = kEach;
+        for (TextStd* text : order) {
+            ASSERT_TRUE(text->gameObject().activeSelf());
+            Manager().Del(text);
+            Manager().Del(text);
+            --left;
+            EXPECT_FALSE(text->gameObject().activeSelf());
+            EXPECT_EQ(Manager().CountText(), left);
+        }
+        EXPECT_EQ(player->childCount(), 0);
+    }
+}
+
 TEST_F(TextsTest, TextThatRoseUnderAParentOutlivesThatParent) {
     ASSERT_TRUE(Load(json::array({TextsObject(1)})));
     eng::Transform* player = MakeObject("Player", {});

@@ -66,6 +66,36 @@ TEST_F(SequenceTest, TimelineOfAppendJoinInsertIntervalsAndCallbacks) {
     EXPECT_EQ(tweens.TotalActive(), 0);
 }
 
+// A new sequence in the slots of a killed one lays out its timeline from zero: nothing of the old
+// timeline's length or last placement carries over, in the sequence's slot or a child's.
+TEST_F(SequenceTest, SequenceInReusedSlotsLaysOutItsOwnTimeline) {
+    float x = 0, y = 0;
+    Sequence old = tweens.CreateSequence();
+    Tween child = Linear(x, 1, 1);
+    old.AppendInterval(2).Append(child);
+    Step(0.125f);
+    child.Kill(); // its slot goes back first, so the sequence's is the next one handed out
+    Step(0);
+    old.Kill();
+    Step(0);
+    for (int reuse = 0; reuse < 2; ++reuse) {
+        SCOPED_TRACE(reuse);
+        y = 0;
+        Sequence s = tweens.CreateSequence();
+        if (reuse == 0) {
+            ASSERT_EQ(s.id().index, old.id().index) << "the slot is recycled";
+        }
+        s.Join(Linear(y, 1, 1)); // nothing placed yet: joins at 0
+        Step(0.5f);
+        EXPECT_FLOAT_EQ(s.Duration(), 1.0f);
+        EXPECT_FLOAT_EQ(y, 0.5f);
+        Step(0.5f);
+        EXPECT_FLOAT_EQ(y, 1.0f);
+        EXPECT_FALSE(s.IsActive());
+        Step(0);
+    }
+}
+
 TEST_F(SequenceTest, NestedTweenKeepsItsOwnDelayLoopsAndCallbacks) {
     float x = 0;
     std::vector<std::string> events;

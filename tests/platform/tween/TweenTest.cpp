@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -798,6 +799,52 @@ TEST_F(TweenTest, ASlotReusedAfterATweenWithEverySettingStartsFromTheDefaults) {
     EXPECT_FALSE(reused.IsActive()) << "one loop";
     EXPECT_EQ(tweens.Kill(&value), 0) << "no target carried over";
     EXPECT_EQ(callbacks, before) << "callbacks of the old tween never run again";
+}
+
+// Reuse resets a node field by field, so each earlier life below leaves behind something a fresh
+// tween in the same slot must not pick up.
+TEST_F(TweenTest, ASlotReusedAfterAnyKindOfTweenStartsAFreshOne) {
+    int oldUpdates = 0;
+    Vector3 v3;
+    const std::vector<std::pair<const char*, std::function<Tween()>>> lives = {
+        {"speed-based, paused, with OnUpdate",
+         [&] {
+             Tween t = FloatTo(10.0f, 4.0f).SetSpeedBased().OnUpdate([&] { ++oldUpdates; });
+             Step(0.25f);
+             t.Pause();
+             return t;
+         }},
+        {"from a value, without a getter",
+         [&] {
+             Tween t = tweens.To(TweenGetter<float>{}, [this](float v) { value = v; }, 1.0f, 1.0f);
+             t.From(3.0f);
+             return t;
+         }},
+        {"jump", [&] {
+             return tweens.Jump([&] { return v3; }, [&](const Vector3& v) { v3 = v; }, Vector3(1, 0, 0), 2.0f, 3, 1.0f);
+         }},
+        {"shake", [&] { return tweens.Shake([&] { return v3; }, [&](const Vector3& v) { v3 = v; }, 1.0f, Vector3(1, 1, 1)); }},
+        {"delayed call", [&] { return tweens.DelayedCall(0.5f, [&] { ++oldUpdates; }); }},
+    };
+    for (const auto& [name, make] : lives) {
+        SCOPED_TRACE(name);
+        Tween old = make();
+        old.Kill();
+        Step(0.0f); // the slot is given back after an update
+        oldUpdates = 0;
+        value = 0;
+        // No getter: a fresh tween starts from zero, whatever its slot last held as from.
+        Tween reused = tweens.To(TweenGetter<float>{}, [this](float v) { value = v; }, 1.0f, 0.5f).SetEase(Ease::Linear);
+        ASSERT_EQ(reused.id().index, old.id().index) << "the slot is recycled";
+        EXPECT_TRUE(reused.IsPlaying());
+        Step(0.25f);
+        EXPECT_FLOAT_EQ(value, 0.5f) << "from 0, by seconds, running";
+        EXPECT_FLOAT_EQ(reused.Duration(), 0.5f);
+        Run(0.25f);
+        EXPECT_FLOAT_EQ(value, 1.0f);
+        EXPECT_FALSE(reused.IsActive()) << "one loop";
+        EXPECT_EQ(oldUpdates, 0) << "callbacks of the old tween never run again";
+    }
 }
 
 TEST_F(TweenTest, HandleOutlivingItsManagerIsInactive) {
