@@ -1382,7 +1382,6 @@ void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTra
 
 // Impl: contacts and callbacks ------------------------------------------------------------------
 
-
 void PhysicsWorldImpl::AddTouch(ColliderSlot& a, ColliderSlot& b) {
     Touch t;
     t.key = KeyOf(a, b);
