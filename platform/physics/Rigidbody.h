@@ -19,6 +19,7 @@ struct BodySlot;
 
 class Rigidbody final : public Component {
 public:
+    Rigidbody();
     ~Rigidbody() override;
 
     float mass = 1;
@@ -75,6 +76,7 @@ private:
         void operator()(BodySlot* s) const;
     };
     std::unique_ptr<BodySlot, SpareDeleter> spare_;
+    PhysicsWorld* roomIn_ = nullptr; // the world that made room for it when it woke
 
     Vector3 velocity_;
     Vector3 angularVelocity_;
