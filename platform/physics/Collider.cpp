@@ -118,7 +118,7 @@ Collider::~Collider() {
     if (roomIn_) PhysicsWorld::GiveRoomBack(*this);
 }
 
-void Collider::Awake() {
+void Collider::Prepare() {
     if (roomIn_) PhysicsWorld::MakeEntryRoom(*this);
 }
 

@@ -44,7 +44,7 @@ public:
     Rigidbody* attachedRigidbody() const;
 
     void Fields(FieldVisitor& f) override;
-    void Awake() override;
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -171,8 +171,11 @@ void ParticleSystem::Awake() {
         random_.Seed(randomSeed != 0 ? static_cast<uint64_t>(randomSeed) : (uint64_t{id().index} << 20) ^ 0x9e3779b9u);
         seeded_ = true;
     }
+}
+
+void ParticleSystem::Prepare() {
     // Room for as many particles as the settings keep alive at once, made while the object is set
-    // up (pooled effects are awoken when their pool fills), so that playing allocates nothing.
+    // up (a pooled effect waits inactive until its first show), so that playing allocates nothing.
     double burst = 0;
     for (const ParticleBurst& b : bursts) burst += std::max(b.count, 0);
     const double life = std::max(startLifetime, 0.0f);

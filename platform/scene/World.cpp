@@ -71,6 +71,7 @@ void World::StartLifecycle(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> all;
     for (GameObject* r : roots) CollectSubtree(*r, all);
     for (GameObject* g : all) g->live_ = true;
+    for (GameObject* g : all) Prepare(*g);
     for (GameObject* g : all)
         if (!g->destroying_ && g->activeInHierarchy()) AwakeAndEnable(*g);
 }
@@ -87,6 +88,15 @@ void World::DiscardUnstarted(const std::vector<GameObject*>& roots) {
             (*it)->transform_->parent_ = nullptr;
             scene.Remove(*it);
         }
+    }
+}
+
+void World::Prepare(GameObject& go) {
+    for (size_t i = 0; i < go.components_.size(); ++i) {
+        Component* c = go.components_[i].get();
+        if (c->prepared_ || c->destroying_) continue;
+        c->prepared_ = true;
+        Guard(*c, "Prepare", [&] { c->Prepare(); });
     }
 }
 

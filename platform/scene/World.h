@@ -87,6 +87,7 @@ public:
     // Hook plumbing used by GameObject and Component.
     void ComponentActivated(Component& c);
     void ComponentDeactivated(Component& c);
+    void Prepare(GameObject& go);
     void AwakeAndEnable(GameObject& go);
 
     // Calls f and logs any exception with the component and hook named, so one faulty component
