@@ -71,6 +71,7 @@ void World::StartLifecycle(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> all;
     for (GameObject* r : roots) CollectSubtree(*r, all);
     for (GameObject* g : all) g->live_ = true;
+    ReserveDestroyRoom(all.size());
     for (GameObject* g : all) Prepare(*g);
     for (GameObject* g : all)
         if (!g->destroying_ && g->activeInHierarchy()) AwakeAndEnable(*g);
@@ -89,6 +90,20 @@ void World::DiscardUnstarted(const std::vector<GameObject*>& roots) {
             scene.Remove(*it);
         }
     }
+}
+
+void World::ReserveDestroyRoom(size_t objects) {
+    // A scene's worth of objects may go in one frame or one batch: the lists get that room when it
+    // loads, rather than growing step by step as the first destroys of a run come.
+    if (destroyQueue_.capacity() >= objects) return;
+    destroyQueue_.reserve(objects);
+    destroyWork_.reserve(objects);
+    delayed_.reserve(objects);
+    if (destroyScratch_.empty()) destroyScratch_.push_back(std::make_unique<DestroyScratch>());
+    DestroyScratch& s = *destroyScratch_.front();
+    s.all.reserve(objects);
+    s.roots.reserve(objects);
+    s.subtree.reserve(objects);
 }
 
 void World::Prepare(GameObject& go) {
