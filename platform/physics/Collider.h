@@ -81,7 +81,7 @@ private:
         void operator()(ColliderSlot* s) const;
     };
     std::unique_ptr<ColliderSlot, SpareDeleter> spare_;
-    // The world that made room for it when it woke, and whether that room had an entry of its own.
+    // The world that made room for it when it was made, and whether that room has an entry of its own.
     PhysicsWorld* roomIn_ = nullptr;
     bool roomEntry_ = false;
 };

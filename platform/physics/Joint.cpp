@@ -43,6 +43,10 @@ Joint::~Joint() {
     if (roomIn_) PhysicsWorld::GiveRoomBack(*this);
 }
 
+void Joint::Prepare() {
+    if (roomIn_) PhysicsWorld::MakeJointRoom(*this);
+}
+
 void Joint::Fields(FieldVisitor& f) {
     f("connectedBody", connectedBody);
     f("anchor", anchor);

@@ -198,6 +198,8 @@ struct PhysicsWorldImpl {
     // Room made ahead for the components that woke with this world current, switched on or not
     // (PhysicsWorld::MakeRoom): entries counts those a body or a static or trigger collider may need.
     size_t roomColliders = 0, roomBodies = 0, roomJoints = 0, roomEntries = 0;
+    size_t jointRoom = 0;      // the most joints prepared on one body
+    size_t spareJointRoom = 0; // ... when the spare entries last got room for them
     void StockEntries(); // entries, spare ones and list room for roomEntries
     // Trigger entries in Bullet by layer, and the layers that have any: a body's sweep looks
     // only for triggers, so it is skipped when none is on a layer it meets.

@@ -403,6 +403,14 @@ void PhysicsWorld::MakeEntryRoom(Collider& c) {
     ++w.roomEntries;
     w.StockEntries();
 }
+void PhysicsWorld::MakeJointRoom(Joint& j) {
+    if (!Alive(j.roomIn_)) return;
+    PhysicsWorldImpl& w = *j.roomIn_->impl_;
+    // Every entry may end up a body's, so spare ones get room for the most joints on one body.
+    for (Rigidbody* rb : {j.GetComponent<Rigidbody>(), j.connectedBody.get()})
+        if (rb) w.jointRoom = std::max(w.jointRoom, static_cast<size_t>(++rb->jointsOnIt_));
+    w.StockEntries();
+}
 void PhysicsWorld::MakeRoom(Rigidbody& b) {
     PhysicsWorldImpl& w = *impl_;
     b.roomIn_ = this;
@@ -586,6 +594,7 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
         if (!c->isTrigger && NearestBody(c->gameObject()) == &rb) ++own;
     }
     raw->solid->colliders.reserve(own);
+    raw->solid->joints.reserve(static_cast<size_t>(rb.jointsOnIt_));
     ownersDirty = true;
     return raw;
 }
@@ -627,7 +636,12 @@ void PhysicsWorldImpl::StockEntries() {
     for (; have < want; ++have) {
         auto e = std::make_unique<Entry>();
         e->colliders.reserve(1);
+        e->joints.reserve(jointRoom);
         spareEntries.push_back(std::move(e));
+    }
+    if (jointRoom > spareJointRoom) {
+        spareJointRoom = jointRoom;
+        for (auto& e : spareEntries) e->joints.reserve(jointRoom);
     }
 }
 

@@ -76,7 +76,8 @@ private:
         void operator()(BodySlot* s) const;
     };
     std::unique_ptr<BodySlot, SpareDeleter> spare_;
-    PhysicsWorld* roomIn_ = nullptr; // the world that made room for it when it woke
+    PhysicsWorld* roomIn_ = nullptr; // the world that made room for it when it was made
+    int jointsOnIt_ = 0;             // joints prepared with it on either side, for its entry's room
 
     Vector3 velocity_;
     Vector3 angularVelocity_;
