@@ -209,6 +209,11 @@ protected:
     // so that the list's first pass, whenever it comes, allocates nothing.
     void KeepSnapshotRoom(std::size_t n);
 
+public:
+    // The first pass's buffer made now, for a list first walked in the middle of play (the lists
+    // of a state pushed then), empty or not.
+    void ReserveFirstPass() { KeepSnapshotRoom(static_cast<std::size_t>(ObserverCount())); }
+
 private:
     friend class ObserverPass;
     template <class>

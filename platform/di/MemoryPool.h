@@ -6,6 +6,7 @@
 #include "platform/scene/Prefab.h"
 #include "platform/services/Log.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,8 @@ private:
         if (v) {
             out_[v] = false;
             ids_[v] = v->id();
+            // Every instance may come back at once: despawning never grows the list.
+            if (inactive_.capacity() < out_.size()) inactive_.reserve(std::max(out_.size(), 2 * inactive_.capacity()));
         }
         return v;
     }

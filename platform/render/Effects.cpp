@@ -183,6 +183,7 @@ void ParticleSystem::Awake() {
 }
 
 void ParticleSystem::Prepare() {
+    Renderer::Prepare();
     // Room for as many particles as the settings keep alive at once, made while the object is set
     // up (a pooled effect waits inactive until its first show), so that playing allocates nothing.
     double burst = 0;

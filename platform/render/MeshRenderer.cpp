@@ -78,6 +78,7 @@ void SkinnedMeshRenderer::Fields(FieldVisitor& f) {
 }
 
 void SkinnedMeshRenderer::Prepare() {
+    Renderer::Prepare();
     // The deformed copy and room for a deformation, made while the object loads: the first
     // deformation, when the renderer starts in the middle of play, allocates nothing.
     const Mesh* src = mesh_.get();

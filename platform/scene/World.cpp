@@ -70,8 +70,16 @@ void World::DontDestroyOnLoad(GameObject& go) {
 void World::StartLifecycle(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> all;
     for (GameObject* r : roots) CollectSubtree(*r, all);
-    for (GameObject* g : all) g->live_ = true;
+    size_t components = 0;
+    for (GameObject* g : all) {
+        g->live_ = true;
+        components += g->components_.size();
+    }
     ReserveDestroyRoom(all.size());
+    // Each of them may queue its first start later, when its object is first switched on.
+    for (auto* list : {&pendingStart_, &startSpare_})
+        if (const size_t n = pendingStart_.size() + components; list->capacity() < n)
+            list->reserve(std::max(n, 2 * list->capacity()));
     for (GameObject* g : all) Prepare(*g);
     for (GameObject* g : all)
         if (!g->destroying_ && g->activeInHierarchy()) AwakeAndEnable(*g);
