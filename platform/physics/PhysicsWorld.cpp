@@ -273,7 +273,7 @@ float SmallestSideFloor(const btCollisionShape& shape) {
     return side > 0 ? 0.999f * side : 0;
 }
 
-// Room for at least n in a list, doubling so that a level's worth of wake-ups reserves few times.
+// Room for at least n in a list, doubling so that a level's worth of components reserves few times.
 template <class T>
 void Room(std::vector<T>& v, size_t n) {
     if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
@@ -289,6 +289,11 @@ const Rigidbody* NearestBody(const GameObject& go) {
 PhysicsWorld* Alive(PhysicsWorld* w) {
     const auto& all = Worlds();
     return std::find(all.begin(), all.end(), w) != all.end() ? w : nullptr;
+}
+
+// A count of room given back; a later world at a gone one's address never had it, so it stops at 0.
+void Less(size_t& n) {
+    if (n > 0) --n;
 }
 
 int Depth(const Transform& t) {
@@ -426,20 +431,20 @@ void PhysicsWorld::MakeRoom(Joint& j) {
 }
 void PhysicsWorld::GiveRoomBack(Collider& c) {
     if (PhysicsWorld* world = Alive(c.roomIn_)) {
-        --world->impl_->roomColliders;
-        if (c.roomEntry_) --world->impl_->roomEntries;
+        Less(world->impl_->roomColliders);
+        if (c.roomEntry_) Less(world->impl_->roomEntries);
     }
     c.roomIn_ = nullptr;
 }
 void PhysicsWorld::GiveRoomBack(Rigidbody& b) {
     if (PhysicsWorld* world = Alive(b.roomIn_)) {
-        --world->impl_->roomBodies;
-        --world->impl_->roomEntries;
+        Less(world->impl_->roomBodies);
+        Less(world->impl_->roomEntries);
     }
     b.roomIn_ = nullptr;
 }
 void PhysicsWorld::GiveRoomBack(Joint& j) {
-    if (PhysicsWorld* world = Alive(j.roomIn_)) --world->impl_->roomJoints;
+    if (PhysicsWorld* world = Alive(j.roomIn_)) Less(world->impl_->roomJoints);
     j.roomIn_ = nullptr;
 }
 

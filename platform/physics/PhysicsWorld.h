@@ -77,8 +77,8 @@ private:
     // A component was made (it comes with its slot): the world makes room for it now, at the
     // level's load, so that switching it on later, in the middle of play, allocates nothing. A
     // collider's entry and a joint's room on its bodies wait for Prepare, when fields, place and
-    // references are known. It gives the
-    // room back when it goes (a world that went first is skipped).
+    // references are known. It gives the room back when it goes (a world that went first is
+    // skipped).
     void MakeRoom(Collider& c);
     static void MakeEntryRoom(Collider& c);
     static void MakeJointRoom(Joint& j);

@@ -103,7 +103,6 @@ void World::DiscardUnstarted(const std::vector<GameObject*>& roots) {
 void World::ReserveDestroyRoom(size_t objects) {
     // A scene's worth of objects may go in one frame or one batch: the lists get that room when it
     // loads, rather than growing step by step as the first destroys of a run come.
-    if (destroyQueue_.capacity() >= objects) return;
     destroyQueue_.reserve(objects);
     destroyWork_.reserve(objects);
     delayed_.reserve(objects);
