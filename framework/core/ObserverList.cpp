@@ -24,6 +24,14 @@ detail::ObserverSnapshot& IObserverList<>::AddSnapshot() {
     return *snapshots_.emplace_back(std::make_unique<detail::ObserverSnapshot>());
 }
 
+void IObserverList<>::KeepSnapshotRoom(std::size_t n) {
+    if (snapshots_.empty()) AddSnapshot();
+    detail::ObserverSnapshot& s = *snapshots_.front();
+    if (s.pass) return; // being walked: its buffers stay where they are
+    s.observers.reserve(n);
+    s.handles.reserve(n);
+}
+
 void IObserverList<>::ForgetInOpenSnapshots(const ObserverHandle& handle) noexcept {
     for (const auto& snapshot : snapshots_) {
         if (!snapshot->pass || !snapshot->checked) continue;

@@ -205,6 +205,14 @@ protected:
     void ForgetInCheckedPasses(const ObserverHandle& handle) noexcept {
         if (checkedPasses_ > 0) ForgetInOpenSnapshots(handle);
     }
+    // Room in the first buffer for n observers, made as observers sign up (which allocates anyway),
+    // so that the list's first pass, whenever it comes, allocates nothing.
+    void KeepSnapshotRoom(std::size_t n);
+
+public:
+    // The first pass's buffer made now, for a list first walked in the middle of play (the lists
+    // of a state pushed then), empty or not.
+    void ReserveFirstPass() { KeepSnapshotRoom(static_cast<std::size_t>(ObserverCount())); }
 
 private:
     friend class ObserverPass;
@@ -319,6 +327,7 @@ public:
         }
         handle->Index = static_cast<int32_t>(observers_.size() - 1);
         handle->List = this;
+        this->KeepSnapshotRoom(observers_.capacity());
         // Appending leaves what a running Dispatch walks in place; only a grown buffer moves it.
         if (walks_ && observers_.data() != before) {
             for (Walk* walk = walks_; walk; walk = walk->outer)

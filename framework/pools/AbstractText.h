@@ -72,6 +72,9 @@ public:
                        float sizeText, float HightAnim) = 0;
     // Takes a text back; a text that is not out is ignored, so a text returns once.
     virtual void Del(AbstractText* text) = 0;
+    // Room under parent for the texts that may be out at once, so that texts following it allocate
+    // nothing later; called while the level loads.
+    virtual void MakeRoomUnder(eng::Transform& parent) = 0;
 };
 
 } // namespace Groundwork

@@ -21,6 +21,10 @@ AbstractText* TextManager::Take(eng::Transform* parent, eng::Vector3 posMir) {
     return text;
 }
 
+void TextManager::MakeRoomUnder(eng::Transform& parent) {
+    parent.ReserveChildren(parent.childCount() + static_cast<int>(ListText.capacity()));
+}
+
 void TextManager::Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp) {
     AbstractText* text = Take(parent, posMir);
     if (!text) return;

@@ -40,6 +40,7 @@ public:
     void Creat(eng::Transform* parent, eng::Vector3 posMir, const std::string& textToUp, float sizeText,
                float HightAnim) override;
     void Del(AbstractText* text) override;
+    void MakeRoomUnder(eng::Transform& parent) override;
 
     // Texts that are out now.
     int CountText() const;

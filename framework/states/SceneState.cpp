@@ -6,6 +6,15 @@ namespace Groundwork {
 
 void SceneState::Fields(eng::FieldVisitor& f) { f("updateParentState", updateParentState); }
 
+void SceneState::Prepare() {
+    // The lists walked every frame once the state is on the stack, which may be from the middle
+    // of play on (the result state at the win).
+    onUpdate.ReserveFirstPass();
+    onUpdateDuringPause.ReserveFirstPass();
+    onFixedUpdate.ReserveFirstPass();
+    onLateUpdate.ReserveFirstPass();
+}
+
 void SceneState::InternalBecomeTopmost() {
     if (isTopmost) return;
     isTopmost = true;

@@ -9,6 +9,7 @@ namespace Groundwork {
 class SceneState : public AbstractService<ISceneState>, public ISceneState, public ISceneStateInternal {
 public:
     void Fields(eng::FieldVisitor& f) override;
+    void Prepare() override;
 
     bool IsTopmost() const override { return isTopmost; }
     bool IsVisible() const override { return isVisible; }

@@ -69,6 +69,7 @@ float AutoBot::ScoreLane(float laneX, float blobX, float blobZ, float blobHalf, 
     // Kept between calls: the bot scores several lanes every few frames.
     static thread_local std::vector<Row> gates;
     gates.clear();
+    if (gates.capacity() < ahead.capacity()) gates.reserve(ahead.capacity()); // a row per thing at most
     const float forward = std::max(forwardSpeed, 0.1f);
     for (const Thing& t : ahead) {
         // Where the thing is when the blob catches up with it, if it moves.
@@ -140,6 +141,13 @@ void AutoBot::OnScene(eng::World& world) {
     decideIn_ = 0;
     // A seed leans a little more or less towards eating.
     noise_ = 0.2f + 0.4f * static_cast<float>(random_() % 1000) / 1000.0f;
+    // Room for every object of the scene in the kept lists, made as the scene starts, so that the
+    // looks in play allocate nothing; scoring nothing makes the gate rows' room.
+    const size_t objects = scene_->objectCount();
+    things_.reserve(objects);
+    ahead_.reserve(objects);
+    colliders_.reserve(objects);
+    ScoreLane(0, 0, 0, 0, 0, 0, ahead_, 0);
 }
 
 void AutoBot::Collect(eng::World& world) {

@@ -35,7 +35,11 @@ void UI_info::OnEnable() {
 }
 
 void UI_info::Start() {
-    if (const PL_Main* pl = gameManager->pl_Main.get()) cash_sizePlayer = pl->sizePlayer;
+    if (const PL_Main* pl = gameManager->pl_Main.get()) {
+        cash_sizePlayer = pl->sizePlayer;
+        // The size texts follow the blob.
+        textManager->MakeRoomUnder(pl->transform());
+    }
     infoR = DisplayedSize(cash_sizePlayer);
     if (rectTransform_ProgresBar) rectTransform_ProgresBar->SetSizeDelta({0, 129});
     Set_ProgresBar();

@@ -6,6 +6,7 @@
 #include "platform/scene/Prefab.h"
 #include "platform/services/Log.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,8 @@ private:
         if (v) {
             out_[v] = false;
             ids_[v] = v->id();
+            // Every instance may come back at once: despawning never grows the list.
+            if (inactive_.capacity() < out_.size()) inactive_.reserve(std::max(out_.size(), 2 * inactive_.capacity()));
         }
         return v;
     }
@@ -133,7 +136,7 @@ TFactory& BindFactoryPool(Container& container, std::string_view id, int size, c
                           Transform* parent) {
     using PoolT = std::remove_pointer_t<decltype(detail::PoolTypeOf(static_cast<TFactory*>(nullptr)))>;
     using TValue = typename TFactory::Value;
-    auto make = [&container, prefab, parent]() -> TValue* {
+    auto make = [&container, prefab, parent, made = 0]() mutable -> TValue* {
         IInstantiator* inst = container.instantiator();
         if (!inst || !prefab) {
             Log::Error("pool of " + DemangledName(typeid(TValue)) + ": no template to instantiate");
@@ -141,6 +144,12 @@ TFactory& BindFactoryPool(Container& container, std::string_view id, int size, c
         }
         GameObject* go = inst->Instantiate(prefab, parent, container, false);
         if (!go) return nullptr;
+        // Every instance may be back under the parent at once, also those made while others were
+        // out: returning one never grows the parent's list.
+        if (parent && go->transform().parent() == parent) {
+            const int want = parent->childCount() + ++made;
+            if (parent->children().capacity() < static_cast<size_t>(want)) parent->ReserveChildren(2 * want);
+        }
         auto* v = go->GetComponent<TValue>();
         if (!v) Log::Error("template '" + prefab.path() + "' has no " + DemangledName(typeid(TValue)) + " on its root");
         return v;

@@ -109,8 +109,17 @@ Quaternion MirrorTurn(const Transform& t) {
 
 // Collider ---------------------------------------------------------------------------------------
 
+Collider::Collider() : spare_(new ColliderSlot()) {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->MakeRoom(*this);
+}
+
 Collider::~Collider() {
     if (world_) world_->Unregister(*this);
+    if (roomIn_) PhysicsWorld::GiveRoomBack(*this);
+}
+
+void Collider::Prepare() {
+    if (roomIn_) PhysicsWorld::MakeEntryRoom(*this);
 }
 
 void Collider::Fields(FieldVisitor& f) {

@@ -44,6 +44,7 @@ public:
     Rigidbody* attachedRigidbody() const;
 
     void Fields(FieldVisitor& f) override;
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -68,7 +69,7 @@ public:
     virtual uint64_t shapeKey() const = 0;
 
 protected:
-    Collider() = default;
+    Collider();
 
 private:
     friend class PhysicsWorld;
@@ -80,6 +81,9 @@ private:
         void operator()(ColliderSlot* s) const;
     };
     std::unique_ptr<ColliderSlot, SpareDeleter> spare_;
+    // The world that made room for it when it was made, and whether that room has an entry of its own.
+    PhysicsWorld* roomIn_ = nullptr;
+    bool roomEntry_ = false;
 };
 
 class BoxCollider final : public Collider {

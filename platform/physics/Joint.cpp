@@ -34,8 +34,17 @@ btTransform BodyPose(const Transform& t) { return Pose(t.position(), t.rotation(
 
 // Component side -------------------------------------------------------------------------------
 
+Joint::Joint() : spare_(new JointSlot()) {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->MakeRoom(*this);
+}
+
 Joint::~Joint() {
     if (world_) world_->Unregister(*this);
+    if (roomIn_) PhysicsWorld::GiveRoomBack(*this);
+}
+
+void Joint::Prepare() {
+    if (roomIn_) PhysicsWorld::MakeJointRoom(*this);
 }
 
 void Joint::Fields(FieldVisitor& f) {
@@ -140,15 +149,29 @@ void PhysicsWorldImpl::DropJoint(JointSlot& j) {
     j.spareConstraint = std::move(j.constraint);
 }
 
-void PhysicsWorldImpl::ResolveJoint(JointSlot& j) {
+bool PhysicsWorldImpl::ResolveJoint(JointSlot& j) {
     const Joint& joint = *j.joint;
-    if (j.resolvedVersion == bodiesVersion && j.resolvedRef == joint.connectedBody.id()) return;
+    if (j.resolvedVersion == bodiesVersion && j.resolvedRef == joint.connectedBody.id()) return false;
     j.resolvedVersion = bodiesVersion;
     j.resolvedRef = joint.connectedBody.id();
     j.a = j.b = nullptr;
     if (auto* rb = joint.gameObject().GetComponent<Rigidbody>(); rb && rb->world_ == &owner) j.a = rb->slot_;
     j.wantsB = static_cast<bool>(joint.connectedBody.id());
     if (Rigidbody* rb = joint.connectedBody.get(); rb && rb->world_ == &owner) j.b = rb->slot_;
+    return true;
+}
+
+// Each body's solid entry gets room for every joint that may be built on it, when the joints are
+// resolved (bodies joined or left), rather than when a joint first connects in the middle of play
+// (a ragdoll switched on).
+void PhysicsWorldImpl::ReserveJointRoom() {
+    for (auto& b : bodies) b->jointRoom = 0;
+    for (auto& j : joints) {
+        if (j->a) ++j->a->jointRoom;
+        if (j->b && j->b != j->a) ++j->b->jointRoom;
+    }
+    for (auto& b : bodies)
+        if (b->solid) b->solid->joints.reserve(static_cast<size_t>(b->jointRoom));
 }
 
 void PhysicsWorldImpl::CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b) {
@@ -249,6 +272,9 @@ void PhysicsWorldImpl::BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b) {
 }
 
 void PhysicsWorldImpl::SyncJoints() {
+    bool resolved = false;
+    for (auto& jp : joints) resolved = ResolveJoint(*jp) || resolved;
+    if (resolved) ReserveJointRoom();
     for (auto& jp : joints) {
         JointSlot& j = *jp;
         const Joint& joint = *j.joint;

@@ -40,6 +40,7 @@ public:
     Vector3 connectedAnchor() const;
 
     void Fields(FieldVisitor& f) override;
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -47,7 +48,7 @@ public:
     virtual uint64_t limitsKey() const = 0;
 
 protected:
-    Joint() = default;
+    Joint();
 
 private:
     friend class PhysicsWorld;
@@ -59,6 +60,7 @@ private:
         void operator()(JointSlot* s) const;
     };
     std::unique_ptr<JointSlot, SpareDeleter> spare_;
+    PhysicsWorld* roomIn_ = nullptr; // the world that made room for it when it was made
 
     // The rest pose lives with the joint, so that it outlasts the constraint and the world's slot.
     struct Rest {

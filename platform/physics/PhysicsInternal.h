@@ -98,6 +98,7 @@ struct BodySlot {
     Vector3 preStepVelocity;
     bool wasActive = false;
     int depth = 0;
+    int jointRoom = 0; // joints resolved to it, for room in its solid entry's list
 };
 
 // One Bullet collision object: a static collider, or the solid or trigger part of a body.
@@ -194,6 +195,12 @@ struct PhysicsWorldImpl {
     std::vector<Collider*> childColliders;            // scratch of Add(Rigidbody)
     std::vector<btScalar> childMasses;                // scratch of Rebuild
     std::vector<std::unique_ptr<JointSlot>> joints;
+    // Room made ahead for the components that woke with this world current, switched on or not
+    // (PhysicsWorld::MakeRoom): entries counts those a body or a static or trigger collider may need.
+    size_t roomColliders = 0, roomBodies = 0, roomJoints = 0, roomEntries = 0;
+    size_t jointRoom = 0;      // the most joints prepared on one body
+    size_t spareJointRoom = 0; // ... when the spare entries last got room for them
+    void StockEntries(); // entries, spare ones and list room for roomEntries
     // Trigger entries in Bullet by layer, and the layers that have any: a body's sweep looks
     // only for triggers, so it is skipped when none is on a layer it meets.
     std::array<int, 32> triggersOnLayer{};
@@ -277,7 +284,8 @@ struct PhysicsWorldImpl {
     btTransform OwnerPose(const Entry& e) const;
     btTransform BodyPoseFromBullet(const BodySlot& b) const;
     void SyncJoints();
-    void ResolveJoint(JointSlot& j);
+    bool ResolveJoint(JointSlot& j); // true when it looked again
+    void ReserveJointRoom();
     void CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b);
     void BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b);
     void DropJoint(JointSlot& j);

@@ -273,6 +273,29 @@ float SmallestSideFloor(const btCollisionShape& shape) {
     return side > 0 ? 0.999f * side : 0;
 }
 
+// Room for at least n in a list, doubling so that a level's worth of components reserves few times.
+template <class T>
+void Room(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
+// The Rigidbody component nearest on the object or above it, enabled or not.
+const Rigidbody* NearestBody(const GameObject& go) {
+    for (const GameObject* g = &go; g; g = g->parentObject())
+        if (const auto* rb = g->GetComponent<Rigidbody>()) return rb;
+    return nullptr;
+}
+
+PhysicsWorld* Alive(PhysicsWorld* w) {
+    const auto& all = Worlds();
+    return std::find(all.begin(), all.end(), w) != all.end() ? w : nullptr;
+}
+
+// A count of room given back; a later world at a gone one's address never had it, so it stops at 0.
+void Less(size_t& n) {
+    if (n > 0) --n;
+}
+
 int Depth(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
@@ -367,6 +390,62 @@ void PhysicsWorld::Register(Joint& j) {
 }
 void PhysicsWorld::Unregister(Joint& j) {
     if (j.world_ == this) impl_->Remove(j);
+}
+
+void PhysicsWorld::MakeRoom(Collider& c) {
+    PhysicsWorldImpl& w = *impl_;
+    c.roomIn_ = this;
+    Room(w.colliders, ++w.roomColliders);
+    Room(w.watch, w.roomColliders);
+}
+void PhysicsWorld::MakeEntryRoom(Collider& c) {
+    // The world that made room for it may have gone since.
+    if (!Alive(c.roomIn_) || c.roomEntry_) return;
+    PhysicsWorldImpl& w = *c.roomIn_->impl_;
+    // A solid collider under a body joins the body's entry; any other has one of its own.
+    c.roomEntry_ = c.isTrigger || !NearestBody(c.gameObject());
+    if (!c.roomEntry_) return;
+    ++w.roomEntries;
+    w.StockEntries();
+}
+void PhysicsWorld::MakeJointRoom(Joint& j) {
+    if (!Alive(j.roomIn_)) return;
+    PhysicsWorldImpl& w = *j.roomIn_->impl_;
+    // Every entry may end up a body's, so spare ones get room for the most joints on one body.
+    for (Rigidbody* rb : {j.GetComponent<Rigidbody>(), j.connectedBody.get()})
+        if (rb) w.jointRoom = std::max(w.jointRoom, static_cast<size_t>(++rb->jointsOnIt_));
+    w.StockEntries();
+}
+void PhysicsWorld::MakeRoom(Rigidbody& b) {
+    PhysicsWorldImpl& w = *impl_;
+    b.roomIn_ = this;
+    Room(w.bodies, ++w.roomBodies);
+    Room(w.writeOrder, w.roomBodies);
+    ++w.roomEntries;
+    w.StockEntries();
+}
+void PhysicsWorld::MakeRoom(Joint& j) {
+    PhysicsWorldImpl& w = *impl_;
+    j.roomIn_ = this;
+    Room(w.joints, ++w.roomJoints);
+}
+void PhysicsWorld::GiveRoomBack(Collider& c) {
+    if (PhysicsWorld* world = Alive(c.roomIn_)) {
+        Less(world->impl_->roomColliders);
+        if (c.roomEntry_) Less(world->impl_->roomEntries);
+    }
+    c.roomIn_ = nullptr;
+}
+void PhysicsWorld::GiveRoomBack(Rigidbody& b) {
+    if (PhysicsWorld* world = Alive(b.roomIn_)) {
+        Less(world->impl_->roomBodies);
+        Less(world->impl_->roomEntries);
+    }
+    b.roomIn_ = nullptr;
+}
+void PhysicsWorld::GiveRoomBack(Joint& j) {
+    if (PhysicsWorld* world = Alive(j.roomIn_)) Less(world->impl_->roomJoints);
+    j.roomIn_ = nullptr;
 }
 
 // Impl: membership -------------------------------------------------------------------------------
@@ -506,15 +585,21 @@ BodySlot* PhysicsWorldImpl::Add(Rigidbody& rb) {
     ++bodiesVersion;
     BodySlot* raw = b.get();
     bodies.push_back(std::move(b));
-    writeOrder.reserve(bodies.size());
+    Room(writeOrder, bodies.size());
     raw->solid = NewEntry(raw, false);
-    // Colliders below it may now belong to it.
+    // Colliders below it may now belong to it. Its entry gets room for the solid ones that are
+    // its own, switched on or not, so that switching them on later does not grow the list.
     rb.gameObject().GetComponentsInChildren<Collider>(childColliders, true);
-    for (Collider* c : childColliders)
+    size_t own = 0;
+    for (Collider* c : childColliders) {
         if (c->slot_ && c->world_ == &owner) {
             c->slot_->ownerDirty = true;
             watch[c->slot_->index].valid = false;
         }
+        if (!c->isTrigger && NearestBody(c->gameObject()) == &rb) ++own;
+    }
+    raw->solid->colliders.reserve(own);
+    raw->solid->joints.reserve(static_cast<size_t>(rb.jointsOnIt_));
     ownersDirty = true;
     return raw;
 }
@@ -548,10 +633,29 @@ void PhysicsWorldImpl::Remove(Rigidbody& rb) {
     rb.spare_.reset(gone.release());
 }
 
+void PhysicsWorldImpl::StockEntries() {
+    const size_t want = roomEntries;
+    size_t have = entries.size() + spareEntries.size();
+    Room(entries, want);
+    Room(spareEntries, std::max(want, have));
+    for (; have < want; ++have) {
+        auto e = std::make_unique<Entry>();
+        e->colliders.reserve(1);
+        e->joints.reserve(jointRoom);
+        spareEntries.push_back(std::move(e));
+    }
+    if (jointRoom > spareJointRoom) {
+        spareJointRoom = jointRoom;
+        for (auto& e : spareEntries) e->joints.reserve(jointRoom);
+    }
+}
+
 Entry* PhysicsWorldImpl::NewEntry(BodySlot* body, bool triggerPart) {
     std::unique_ptr<Entry> e;
     if (spareEntries.empty()) {
         e = std::make_unique<Entry>();
+        // Every entry may come back as a spare.
+        Room(spareEntries, entries.size() + 1);
     } else {
         // A deleted one with its buffers and its last Bullet object, as good as new otherwise.
         e = std::move(spareEntries.back());

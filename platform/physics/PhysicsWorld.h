@@ -74,6 +74,19 @@ private:
     void Unregister(Rigidbody& b);
     void Register(Joint& j);
     void Unregister(Joint& j);
+    // A component was made (it comes with its slot): the world makes room for it now, at the
+    // level's load, so that switching it on later, in the middle of play, allocates nothing. A
+    // collider's entry and a joint's room on its bodies wait for Prepare, when fields, place and
+    // references are known. It gives the room back when it goes (a world that went first is
+    // skipped).
+    void MakeRoom(Collider& c);
+    static void MakeEntryRoom(Collider& c);
+    static void MakeJointRoom(Joint& j);
+    void MakeRoom(Rigidbody& b);
+    void MakeRoom(Joint& j);
+    static void GiveRoomBack(Collider& c);
+    static void GiveRoomBack(Rigidbody& b);
+    static void GiveRoomBack(Joint& j);
 
     std::unique_ptr<PhysicsWorldImpl> impl_;
     IEngineHost* host_ = nullptr;

@@ -22,8 +22,13 @@ bool Accept(const Rigidbody& rb, bool ok, const char* what) {
 
 } // namespace
 
+Rigidbody::Rigidbody() : spare_(new BodySlot()) {
+    if (PhysicsWorld* w = PhysicsWorld::Current()) w->MakeRoom(*this);
+}
+
 Rigidbody::~Rigidbody() {
     if (world_) world_->Unregister(*this);
+    if (roomIn_) PhysicsWorld::GiveRoomBack(*this);
 }
 
 void Rigidbody::Fields(FieldVisitor& f) {

@@ -19,6 +19,7 @@ struct BodySlot;
 
 class Rigidbody final : public Component {
 public:
+    Rigidbody();
     ~Rigidbody() override;
 
     float mass = 1;
@@ -75,6 +76,8 @@ private:
         void operator()(BodySlot* s) const;
     };
     std::unique_ptr<BodySlot, SpareDeleter> spare_;
+    PhysicsWorld* roomIn_ = nullptr; // the world that made room for it when it was made
+    int jointsOnIt_ = 0;             // joints prepared with it on either side, for its entry's room
 
     Vector3 velocity_;
     Vector3 angularVelocity_;

@@ -166,13 +166,26 @@ void LineRenderer::Fields(FieldVisitor& f) {
 
 // ---- Particles ----
 
+namespace {
+// Playing, stopping or clearing a child touches no other system's children: one kept list serves
+// every call.
+std::vector<ParticleSystem*>& ChildSystems() {
+    static thread_local std::vector<ParticleSystem*> children;
+    return children;
+}
+} // namespace
+
 void ParticleSystem::Awake() {
     if (!seeded_) {
         random_.Seed(randomSeed != 0 ? static_cast<uint64_t>(randomSeed) : (uint64_t{id().index} << 20) ^ 0x9e3779b9u);
         seeded_ = true;
     }
+}
+
+void ParticleSystem::Prepare() {
+    Renderer::Prepare();
     // Room for as many particles as the settings keep alive at once, made while the object is set
-    // up (pooled effects are awoken when their pool fills), so that playing allocates nothing.
+    // up (a pooled effect waits inactive until its first show), so that playing allocates nothing.
     double burst = 0;
     for (const ParticleBurst& b : bursts) burst += std::max(b.count, 0);
     const double life = std::max(startLifetime, 0.0f);
@@ -180,6 +193,10 @@ void ParticleSystem::Awake() {
     const double alive = burst * rounds + std::max(rateOverTime, 0.0f) * life + 4.0;
     const double cap = std::min<double>(std::max(maxParticles, 0), 4096);
     particles_.reserve(static_cast<size_t>(std::min(alive, cap)));
+    // The kept list gets room for this effect's systems now, while it loads.
+    std::vector<ParticleSystem*>& children = ChildSystems();
+    gameObject().GetComponentsInChildren(children, true);
+    children.clear();
 }
 
 void ParticleSystem::OnEnable() {
@@ -206,8 +223,7 @@ void ParticleSystem::Play(bool withChildren) {
         emitting_ = true;
     }
     if (withChildren) {
-        // Playing a child touches no other system's children: one kept list serves every call.
-        static thread_local std::vector<ParticleSystem*> children;
+        std::vector<ParticleSystem*>& children = ChildSystems();
         gameObject().GetComponentsInChildren(children);
         for (auto* ps : children)
             if (ps != this) ps->Play(false);
@@ -218,16 +234,22 @@ void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior behavior
     playing_ = false;
     emitting_ = false;
     if (behavior == ParticleSystemStopBehavior::StopEmittingAndClear) particles_.clear();
-    if (withChildren)
-        for (auto* ps : gameObject().GetComponentsInChildren<ParticleSystem>())
+    if (withChildren) {
+        std::vector<ParticleSystem*>& children = ChildSystems();
+        gameObject().GetComponentsInChildren(children);
+        for (auto* ps : children)
             if (ps != this) ps->Stop(false, behavior);
+    }
 }
 
 void ParticleSystem::Clear(bool withChildren) {
     particles_.clear();
-    if (withChildren)
-        for (auto* ps : gameObject().GetComponentsInChildren<ParticleSystem>())
+    if (withChildren) {
+        std::vector<ParticleSystem*>& children = ChildSystems();
+        gameObject().GetComponentsInChildren(children);
+        for (auto* ps : children)
             if (ps != this) ps->Clear(false);
+    }
 }
 
 void ParticleSystem::Emit(int count) {

@@ -166,6 +166,7 @@ public:
     void BuildGeometry(const Vector3& cameraPos, RibbonGeometry& out) const override;
     Bounds bounds() const override;
     void Fields(FieldVisitor& f) override;
+    void Prepare() override;
     void Awake() override;
     void OnEnable() override;
 

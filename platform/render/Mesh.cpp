@@ -43,6 +43,14 @@ void Mesh::SetNormals(std::vector<Vector3> n) {
     normals_ = std::move(n);
     Touch();
 }
+void Mesh::SwapVertices(std::vector<Vector3>& v) {
+    vertices_.swap(v);
+    Touch();
+}
+void Mesh::SwapNormals(std::vector<Vector3>& n) {
+    normals_.swap(n);
+    Touch();
+}
 void Mesh::SetUVs(int channel, std::vector<Vector2> uv) {
     if (channel != 0) return;
     uv_ = std::move(uv);

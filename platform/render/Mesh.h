@@ -48,6 +48,10 @@ public:
     int vertexCount() const { return static_cast<int>(vertices_.size()); }
     const std::vector<Vector3>& normals() const { return normals_; }
     void SetNormals(std::vector<Vector3> n);
+    // Trade the list for the caller's, which gets the old one: a mesh rewritten every frame keeps
+    // two buffers that way and allocates nothing.
+    void SwapVertices(std::vector<Vector3>& v);
+    void SwapNormals(std::vector<Vector3>& n);
     // Channel 0 only; other channels are not stored.
     const std::vector<Vector2>& uv() const { return uv_; }
     void SetUVs(int channel, std::vector<Vector2> uv);

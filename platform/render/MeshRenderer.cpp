@@ -77,6 +77,24 @@ void SkinnedMeshRenderer::Fields(FieldVisitor& f) {
     }
 }
 
+void SkinnedMeshRenderer::Prepare() {
+    Renderer::Prepare();
+    // The deformed copy and room for a deformation, made while the object loads: the first
+    // deformation, when the renderer starts in the middle of play, allocates nothing.
+    const Mesh* src = mesh_.get();
+    if (!src) return;
+    if (!skinned_) MakeSkinnedCopy(*src);
+    skin_.reserve(bones.size());
+    skinVertices_.reserve(src->vertices().size());
+    skinNormals_.reserve(src->normals().size());
+}
+
+void SkinnedMeshRenderer::MakeSkinnedCopy(const Mesh& src) {
+    skinned_ = std::make_shared<Mesh>(src);
+    skinned_->SetPrivateToRenderer();
+    skinned_->name = src.name + " (Skinned)";
+}
+
 void SkinnedMeshRenderer::Start() { UpdateSkin(); }
 
 void SkinnedMeshRenderer::EnsureBinding() {
@@ -157,19 +175,19 @@ void SkinnedMeshRenderer::UpdateSkin() {
     const Mesh* src = mesh_.get();
     if (!src) return;
     EnsureBinding();
-    if (!skinned_) {
-        skinned_ = std::make_shared<Mesh>(*src);
-        skinned_->SetPrivateToRenderer();
-        skinned_->name = src->name + " (Skinned)";
-    }
+    if (!skinned_) MakeSkinnedCopy(*src);
     const size_t nb = bones.size();
     const Matrix4x4 toLocal = transform().worldToLocalMatrix();
-    std::vector<Matrix4x4> skin(nb);
+    std::vector<Matrix4x4>& skin = skin_;
+    skin.resize(nb);
     for (size_t i = 0; i < nb; ++i)
         skin[i] = bones[i] ? toLocal * bones[i]->localToWorldMatrix() * bindposes_[i] : Matrix4x4::identity();
     const auto& vs = src->vertices();
     const auto& ns = src->normals();
-    std::vector<Vector3> outV(vs.size()), outN(ns.size());
+    std::vector<Vector3>& outV = skinVertices_;
+    std::vector<Vector3>& outN = skinNormals_;
+    outV.resize(vs.size());
+    outN.resize(ns.size());
     for (size_t v = 0; v < vs.size(); ++v) {
         if (nb == 0 || v >= weights_.size()) {
             outV[v] = vs[v];
@@ -189,8 +207,8 @@ void SkinnedMeshRenderer::UpdateSkin() {
         outV[v] = p;
         if (v < ns.size()) outN[v] = n.normalized();
     }
-    skinned_->SetVertices(std::move(outV));
-    if (!ns.empty()) skinned_->SetNormals(std::move(outN));
+    skinned_->SwapVertices(outV);
+    if (!ns.empty()) skinned_->SwapNormals(outN);
     skinned_->RecalculateBounds();
     poseChanged_ = false;
 }

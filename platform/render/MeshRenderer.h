@@ -88,6 +88,7 @@ public:
     void FrameUpdate(float) override { poseChanged_ = true; }
 
     void Fields(FieldVisitor& f) override;
+    void Prepare() override;
     void Start() override;
 
 protected:
@@ -95,6 +96,7 @@ protected:
 
 private:
     void EnsureBinding();
+    void MakeSkinnedCopy(const Mesh& src);
     // Weights from the nearest bones, for a mesh that has none.
     void AssignWeights(const Mesh& mesh);
     MeshRef mesh_;
@@ -104,6 +106,9 @@ private:
     std::vector<Matrix4x4> bindposes_;
     // Per bone, the farthest vertex it moves, in the bone's bind space.
     std::vector<float> reach_;
+    // Kept buffers of a deformation; the vertex and normal ones trade places with the copy's.
+    std::vector<Matrix4x4> skin_;
+    std::vector<Vector3> skinVertices_, skinNormals_;
     bool poseChanged_ = true;
 };
 

@@ -84,6 +84,7 @@ CameraSetup RenderSystem::SetupFor(const Camera& camera) {
 
 void RenderSystem::Simulate(float dt) {
     // Simulation may not change the renderer list; a snapshot keeps the walk safe regardless.
+    simulateScratch_.reserve(Renderer::updating_.capacity()); // grows with the list, not after it
     simulateScratch_.assign(Renderer::updating_.begin(), Renderer::updating_.end());
     for (Renderer* r : simulateScratch_) r->FrameUpdate(dt);
 }
@@ -123,6 +124,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     const uint64_t filterChanges = MeshFilter::changes(), meshEdits = Mesh::edits();
     // Boxes once per renderer: a kept one while its pose, its mesh and every filter stand still,
     // else the renderer's own. Slabs span the z range of the ones of a slab's depth or less.
+    slabOf_.reserve(all.capacity()); // grows with the list, not after it
     slabOf_.resize(n);
     float zMin = std::numeric_limits<float>::max(), zMax = std::numeric_limits<float>::lowest();
     for (size_t i = 0; i < n; ++i) {

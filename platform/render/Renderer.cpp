@@ -4,6 +4,7 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/World.h"
 
+#include <algorithm>
 #include <array>
 
 namespace eng {
@@ -12,9 +13,33 @@ std::vector<Renderer*> Renderer::registry_;
 std::vector<Renderer::VisibilityRecord> Renderer::records_;
 std::vector<Renderer*> Renderer::updating_;
 
+size_t Renderer::prepared_ = 0;
+size_t Renderer::preparedUpdating_ = 0;
+
+namespace {
+template <class T>
+void Room(std::vector<T>& v, size_t n) {
+    if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+} // namespace
+
 Renderer::~Renderer() {
     // Destruction without the disable hook (an object that never went live) still leaves the list.
     Unregister();
+    if (counted_) {
+        --prepared_;
+        if (updatesEachFrame_) --preparedUpdating_;
+    }
+}
+
+void Renderer::Prepare() {
+    // Room in the lists for every renderer made, switched on or not, so that one switched on for
+    // the first time in the middle of play (a pooled effect) does not grow them.
+    if (counted_) return;
+    counted_ = true;
+    Room(registry_, ++prepared_);
+    Room(records_, prepared_);
+    if (updatesEachFrame_) Room(updating_, ++preparedUpdating_);
 }
 
 void Renderer::Unregister() {

@@ -47,6 +47,7 @@ public:
     bool receiveFog = true;
 
     void Fields(FieldVisitor& f) override;
+    void Prepare() override;
     void OnEnable() override;
     void OnDisable() override;
 
@@ -90,6 +91,10 @@ private:
     bool visible_ = false;
     size_t registryIndex_ = SIZE_MAX;
     static std::vector<Renderer*> registry_;
+    // Renderers prepared and not yet destroyed (those that update each frame apart): the lists have
+    // room for all of them.
+    static size_t prepared_, preparedUpdating_;
+    bool counted_ = false;
 };
 
 // Transforms a local box to the world-space box that holds it.

@@ -61,6 +61,10 @@ public:
     // Collaborators taken from the component's context container, before any hook runs.
     virtual void Inject(Injector&) {}
 
+    // Runs once for every component an object is made with, active or not (a pool's instances
+    // wait inactive), after its fields and references are set and before any Awake: room for what
+    // it will need once switched on is made here, while the scene or the pool loads.
+    virtual void Prepare() {}
     // Runs when the component is created (once, the first time its object is active).
     virtual void Awake() {}
     // Runs each time the component becomes enabled and active.
@@ -104,6 +108,7 @@ private:
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
+    bool prepared_ = false;
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;       // OnEnable ran and OnDisable did not since

@@ -49,6 +49,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->gameObject_ = this;
     components_.push_back(std::move(component));
+    if (live_) scene_->world().Prepare(*this);
     if (live_ && activeInHierarchy_) {
         World& world = scene_->world();
         c->awoken_ = true;

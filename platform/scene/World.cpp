@@ -70,7 +70,17 @@ void World::DontDestroyOnLoad(GameObject& go) {
 void World::StartLifecycle(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> all;
     for (GameObject* r : roots) CollectSubtree(*r, all);
-    for (GameObject* g : all) g->live_ = true;
+    size_t components = 0;
+    for (GameObject* g : all) {
+        g->live_ = true;
+        components += g->components_.size();
+    }
+    ReserveDestroyRoom(all.size());
+    // Each of them may queue its first start later, when its object is first switched on.
+    for (auto* list : {&pendingStart_, &startSpare_})
+        if (const size_t n = pendingStart_.size() + components; list->capacity() < n)
+            list->reserve(std::max(n, 2 * list->capacity()));
+    for (GameObject* g : all) Prepare(*g);
     for (GameObject* g : all)
         if (!g->destroying_ && g->activeInHierarchy()) AwakeAndEnable(*g);
 }
@@ -87,6 +97,28 @@ void World::DiscardUnstarted(const std::vector<GameObject*>& roots) {
             (*it)->transform_->parent_ = nullptr;
             scene.Remove(*it);
         }
+    }
+}
+
+void World::ReserveDestroyRoom(size_t objects) {
+    // A scene's worth of objects may go in one frame or one batch: the lists get that room when it
+    // loads, rather than growing step by step as the first destroys of a run come.
+    destroyQueue_.reserve(objects);
+    destroyWork_.reserve(objects);
+    delayed_.reserve(objects);
+    if (destroyScratch_.empty()) destroyScratch_.push_back(std::make_unique<DestroyScratch>());
+    DestroyScratch& s = *destroyScratch_.front();
+    s.all.reserve(objects);
+    s.roots.reserve(objects);
+    s.subtree.reserve(objects);
+}
+
+void World::Prepare(GameObject& go) {
+    for (size_t i = 0; i < go.components_.size(); ++i) {
+        Component* c = go.components_[i].get();
+        if (c->prepared_ || c->destroying_) continue;
+        c->prepared_ = true;
+        Guard(*c, "Prepare", [&] { c->Prepare(); });
     }
 }
 

@@ -87,7 +87,9 @@ public:
     // Hook plumbing used by GameObject and Component.
     void ComponentActivated(Component& c);
     void ComponentDeactivated(Component& c);
+    void Prepare(GameObject& go);
     void AwakeAndEnable(GameObject& go);
+    void ReserveDestroyRoom(size_t objects);
 
     // Calls f and logs any exception with the component and hook named, so one faulty component
     // does not stop the frame.

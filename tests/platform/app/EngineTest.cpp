@@ -122,6 +122,45 @@ TEST_F(EngineTest, LoadedSceneRunsCreatedAndEnabledHooksBeforeAnyStartInHierarch
     EXPECT_EQ(Trace(), expected);
 }
 
+// Records Prepare and Awake with its label.
+class Preparer : public Component {
+public:
+    std::string label = "?";
+    void Prepare() override { Trace().push_back(label + ".Prepare"); }
+    void Awake() override { Trace().push_back(label + ".Awake"); }
+};
+
+// Prepare runs once for every component an object is made with, switched on or not, before any
+// Awake of its batch; a component added to a live object is prepared at once.
+TEST_F(EngineTest, EveryComponentIsPreparedOnceBeforeAnyAwakeActiveOrNot) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": []})"));
+    Scene& scene = e->world().activeScene();
+    const auto add = [](GameObject* go, const char* label) {
+        auto p = MakeComponent<Preparer>();
+        p->label = label;
+        go->AddComponent(std::move(p));
+    };
+    GameObject* a = scene.CreateGameObject("A");
+    add(a, "A");
+    GameObject* b = scene.CreateGameObject("B", &a->transform());
+    add(b, "B");
+    b->GetComponent<Preparer>()->SetEnabled(false);
+    GameObject* c = scene.CreateGameObject("C", &a->transform());
+    add(c, "C");
+    c->SetActive(false); // waits, as a pool's instance does
+    e->world().StartLifecycle({a});
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"A.Prepare", "B.Prepare", "C.Prepare", "A.Awake", "B.Awake"}));
+
+    Trace().clear();
+    c->SetActive(true);
+    c->SetActive(false);
+    c->SetActive(true);
+    add(a, "A2");
+    add(c, "C2");
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"C.Awake", "A2.Prepare", "A2.Awake", "C2.Prepare", "C2.Awake"}));
+}
+
 TEST_F(EngineTest, InstantiatedDuringPlayIsAwokenAtOnceAndStartsBeforeItsFirstUpdate) {
     assets.Write("templates/t.json", R"({"name": "T", "components": [{"type": "Tracer", "label": "T"}]})");
     auto e = MakeEngine();

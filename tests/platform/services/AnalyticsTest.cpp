@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +73,39 @@ TEST_F(AnalyticsTest, EventsAreAppendedAsOneJsonObjectPerLine) {
         EXPECT_TRUE(log.Contains("analytics: " + lines[i + 1]));
     }
     EXPECT_EQ(nlohmann::json::parse(lines[3])["properties"]["mode"], "daily");
+}
+
+// Each line reads exactly as the JSON dump of its event: keys in order, numbers as the dump writes
+// them, whatever path built it.
+TEST_F(AnalyticsTest, LinesAreTheDumpOfTheirEvent) {
+    const struct {
+        bool won;
+        float score;
+        std::string level;
+    } cases[] = {{true, 10, "7"},     {false, 0, "12"},       {true, -0.0f, ""},       {true, 18.3f, "3"},
+                 {false, 1e-7f, "1"}, {true, 3e38f, "100"},   {true, 0.1f, "two words"}, {false, 123456789.0f, "9"},
+                 {true, std::numeric_limits<float>::quiet_NaN(), "5"}, {true, std::numeric_limits<float>::infinity(), "5"},
+                 {true, 2.5f, "with \"quotes\""}, {false, 1, "caf\xc3\xa9"}};
+    for (const auto& c : cases) {
+        Analytics::GameStarted(c.level);
+        Analytics::GameFinished(c.won, c.score, c.level);
+    }
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.level + " " + std::to_string(c.score));
+        const auto started = nlohmann::json::parse(lines[2 * i]);
+        const auto finished = nlohmann::json::parse(lines[2 * i + 1]);
+        nlohmann::json a = {{"event", "gameStarted"}, {"level", c.level}, {"utc", started.at("utc")}};
+        nlohmann::json b = {{"event", "gameFinished"},
+                            {"levelComplete", c.won},
+                            {"score", c.score},
+                            {"level", c.level},
+                            {"utc", finished.at("utc")}};
+        EXPECT_EQ(lines[2 * i], a.dump());
+        EXPECT_EQ(lines[2 * i + 1], b.dump());
+    }
 }
 
 TEST_F(AnalyticsTest, AnUnwritableFolderCostsOneWarningAndNoThrow) {
