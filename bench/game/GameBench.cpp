@@ -1,7 +1,8 @@
 // The whole game, headless: the bot plays each level of the build list as a player would, and the
 // run reports game seconds simulated per second of this thread's CPU time (one core), heap
-// allocations per frame in steady state (frames without a pool growing or a scene loading), and the
-// process's peak resident memory. GW_BENCH_SMOKE (the CI smoke run) plays ten seconds of the first level.
+// allocations per frame in steady state (frames without a pool growing or a scene loading; the frame
+// that ends the run and saves is reported apart as end_frame_allocs), and the process's peak
+// resident memory. GW_BENCH_SMOKE (the CI smoke run) plays ten seconds of the first level.
 #include "apps/runner/Modules.h"
 #include "bench/core/AllocationCounter.h"
 #include "game/bot/AutoBot.h"
@@ -41,7 +42,7 @@ double PeakResidentMb() {
 struct Figures {
     bool won = false;
     double gameSeconds = 0, cpuSeconds = 0;
-    long long steadyFrames = 0, steadyAllocations = 0, framesWithAllocations = 0;
+    long long steadyFrames = 0, steadyAllocations = 0, framesWithAllocations = 0, endFrameAllocations = 0;
     float finalSize = 0;
 };
 
@@ -71,7 +72,13 @@ Figures Play(int level, uint64_t seed, double capSeconds) {
         for (int64_t i = 0; i < capFrames; ++i) {
             const long long allocs = AllocationCount();
             const long growths = PoolGrowths();
+            const Status before = gm->statusGame;
             driver.Step();
+            // The frame that ends the run saves the player's progress: counted on its own.
+            if (gm->statusGame != before && (gm->statusGame == Status::Win || gm->statusGame == Status::Lost)) {
+                f.endFrameAllocations += AllocationCount() - allocs;
+                break;
+            }
             // The first second settles the run's start (first spawns, first tweens of each kind).
             if (i >= 60 && PoolGrowths() == growths) {
                 ++f.steadyFrames;
@@ -99,6 +106,7 @@ void BM_Level(benchmark::State& state, int level) {
     state.counters["allocs_per_frame"] =
         f.steadyFrames > 0 ? static_cast<double>(f.steadyAllocations) / static_cast<double>(f.steadyFrames) : 0;
     state.counters["frames_allocating"] = static_cast<double>(f.framesWithAllocations);
+    state.counters["end_frame_allocs"] = static_cast<double>(f.endFrameAllocations);
     state.counters["steady_frames"] = static_cast<double>(f.steadyFrames);
     state.counters["final_size"] = f.finalSize;
     state.counters["peak_rss_MB"] = PeakResidentMb();
