@@ -17,8 +17,9 @@ constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 // works on straight-line velocities): a firm correction keeps flung ragdolls in one piece.
 constexpr float kLinearErp = 0.8f;
 // Solver passes for joints (contacts keep the world's): a kick on one end of a chain of bodies has
-// to reach the far end within the step.
-constexpr int kJointIterations = 40;
+// to reach the far end within the step. A flung ragdoll's joints open no wider on average with 20
+// than with 40; below 15 they start to gape.
+constexpr int kJointIterations = 20;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
