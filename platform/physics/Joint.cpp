@@ -134,6 +134,7 @@ void PhysicsWorldImpl::Remove(Joint& j) {
 
 void PhysicsWorldImpl::DropJoint(JointSlot& j) {
     if (!j.constraint) return;
+    groupsDirty = true;
     world->removeConstraint(j.constraint.get());
     for (Entry* e : {j.ea, j.eb})
         if (e) std::erase(e->joints, &j);
@@ -275,6 +276,34 @@ void PhysicsWorldImpl::SyncJoints() {
         if (j.constraint && j.builtLimits == joint.limitsKey() && j.builtCollision == joint.enableCollision) continue;
         DropJoint(j);
         BuildJoint(j, *a, b);
+        groupsDirty = true;
+    }
+    if (groupsDirty) GroupJointedBodies();
+}
+
+// Bodies tied by joints without collision, directly or through other such bodies, form one group.
+// Only on a change of constraints: the near callback reads the groups every step.
+void PhysicsWorldImpl::GroupJointedBodies() {
+    groupsDirty = false;
+    for (auto& e : entries) {
+        e->group = 0;
+        e->groupLink = nullptr;
+    }
+    auto root = [](Entry* e) {
+        while (e->groupLink) e = e->groupLink;
+        return e;
+    };
+    for (auto& jp : joints) {
+        const JointSlot& j = *jp;
+        if (!j.constraint || j.builtCollision || !j.ea || !j.eb) continue;
+        Entry* ra = root(j.ea);
+        Entry* rb = root(j.eb);
+        if (ra != rb) rb->groupLink = ra;
+    }
+    for (auto& jp : joints) {
+        const JointSlot& j = *jp;
+        if (!j.constraint || j.builtCollision || !j.ea || !j.eb) continue;
+        j.ea->group = j.eb->group = root(j.ea)->serial;
     }
 }
 

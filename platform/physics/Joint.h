@@ -31,7 +31,9 @@ public:
     Ref<Rigidbody> connectedBody;
     Vector3 anchor;              // local to the object
     Vector3 axis{1, 0, 0};       // local to the object; the twist axis, or the hinge's axis
-    bool enableCollision = false; // whether the two bodies still collide with each other
+    // Whether the two bodies still collide with each other. Off, they also pass through every body
+    // tied to either of them by other joints with it off: the bones of one ragdoll never collide.
+    bool enableCollision = false;
 
     // The constraint is in the simulation now.
     bool isConnected() const;

@@ -126,6 +126,9 @@ struct Entry {
     uint32_t movedStep = 0;
     uint64_t placed = 0;   // PhysicsWorldImpl::placeClock when its pose last changed
     uint64_t followed = 0; // for a body's trigger part: its solid part's `placed` when last followed
+    // Solid parts tied together by joints without collision share it (0: none); they never collide.
+    uint64_t group = 0;
+    Entry* groupLink = nullptr; // scratch of GroupJointedBodies
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -281,6 +284,8 @@ struct PhysicsWorldImpl {
     void CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b);
     void BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b);
     void DropJoint(JointSlot& j);
+    void GroupJointedBodies();
+    bool groupsDirty = false; // a constraint came or went since the last grouping
 
     // Internals of Step.
     void SweepMovers(float dt);

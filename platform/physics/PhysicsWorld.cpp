@@ -124,6 +124,17 @@ private:
         const Entry* a = EntryOf(o0);
         const Entry* b = EntryOf(o1);
         if (!a || !b || !(a->triggerPart || b->triggerPart)) {
+            if (a && b && a->group != 0 && a->group == b->group) {
+                // Tied by joints that keep them apart from each other: no contact, and none kept
+                // from before they were tied.
+                if (pair.m_algorithm) {
+                    pair.m_algorithm->~btCollisionAlgorithm();
+                    d.freeCollisionAlgorithm(pair.m_algorithm);
+                    pair.m_algorithm = nullptr;
+                    ++static_cast<StepDispatcher&>(d).impl.removals;
+                }
+                return;
+            }
             defaultNearCallback(pair, d, info);
             return;
         }
@@ -593,6 +604,7 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
         if (e.countedTrigger) CountTrigger(e, -1);
     }
     e.inWorld = false;
+    e.group = 0; // grouped again with its joints
     if (e.object) e.spareObject = std::move(e.object);
     e.compound.reset();
     e.dirty = true;

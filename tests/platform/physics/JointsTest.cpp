@@ -132,6 +132,50 @@ INSTANTIATE_TEST_SUITE_P(Kicks, FlingTest,
                                            FlingCase{"HingeDown", true, {0, -60, 10}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Collision between tied bodies -------------------------------------------------------------------
+
+struct TiedCase {
+    const char* name;
+    bool firstCollides, secondCollides; // enableCollision of the two joints to the middle body
+    bool dropSecond;                    // the second joint goes once the pair is at rest
+    bool expectHit;
+    friend std::ostream& operator<<(std::ostream& os, const TiedCase& c) { return os << c.name; }
+};
+
+class TiedCollisionTest : public JointsTest, public ::testing::WithParamInterface<TiedCase> {};
+
+// Two bodies hang from one middle body, overlapping each other: they collide only when something
+// lets them, a joint with collision on or no joint between their chains at all.
+TEST_P(TiedCollisionTest, BodiesTiedThroughAThirdCollideOnlyWhenAJointAllowsIt) {
+    const TiedCase& p = GetParam();
+    Rigidbody* middle = Box("Middle", {0, 0, 0});
+    Rigidbody* first = Box("First", {0, 1.05f, 0});
+    Rigidbody* second = Box("Second", {0.2f, 1.05f, 0});
+    Joint* a = Tie<ConeTwistJoint>(first, middle, {0, -0.5f, 0}, {0, 1, 0});
+    Joint* b = Tie<ConeTwistJoint>(second, middle, {0, -0.5f, 0}, {0, 1, 0});
+    a->enableCollision = p.firstCollides;
+    b->enableCollision = p.secondCollides;
+    auto* seen = first->gameObject().AddComponent<Recorder>();
+    Start({middle, first, second});
+    Steps(10);
+    ASSERT_TRUE(a->isConnected() && b->isConnected());
+    if (p.dropSecond) {
+        EXPECT_EQ(seen->Count("hit:Second"), 0);
+        b->SetEnabled(false);
+        Steps(10);
+    }
+    EXPECT_EQ(seen->Count("hit:Second") > 0, p.expectHit);
+    if (!p.firstCollides) {
+        EXPECT_EQ(seen->Count("hit:Middle"), 0) << "a joint without collision keeps its own two bodies apart";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, TiedCollisionTest,
+                         ::testing::Values(TiedCase{"BothJointsWithoutCollision", false, false, false, false},
+                                           TiedCase{"OneJointWithCollision", true, false, false, true},
+                                           TiedCase{"SecondJointGoes", false, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Limits ----------------------------------------------------------------------------------------
 
 struct ConeLimitCase {
