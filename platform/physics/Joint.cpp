@@ -275,6 +275,9 @@ void PhysicsWorldImpl::SyncJoints() {
         }
         if (j.constraint && j.builtLimits == joint.limitsKey() && j.builtCollision == joint.enableCollision) continue;
         DropJoint(j);
+        // An idle body's pose waits in its transform; the constraint holds it from this step on.
+        for (BodySlot* s : {a, b})
+            if (s && s->poseWaits) TakePose(*s, 0);
         BuildJoint(j, *a, b);
         groupsDirty = true;
     }

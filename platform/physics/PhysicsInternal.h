@@ -97,7 +97,12 @@ struct BodySlot {
     bool driveTransform = false; // a kinematic MovePosition/MoveRotation to write back after the step
     Vector3 preStepVelocity;
     bool wasActive = false;
+    bool poseWaits = false; // idle, and its transform moved since Bullet last took its pose
     int depth = 0;
+
+    // Kinematic, without colliders, constraints or triggers: nothing in Bullet meets it, so its pose
+    // there is taken only when something reads it (an animated ragdoll bone before its fling).
+    bool idle() const;
 };
 
 // One Bullet collision object: a static collider, or the solid or trigger part of a body.
@@ -265,6 +270,7 @@ struct PhysicsWorldImpl {
     bool BuildShape(ColliderSlot& s, const char*& reason);
     void CheckBodyFlags(BodySlot& b);
     void UpdateBodyPose(BodySlot& b, bool forStep, float dt);
+    void TakePose(BodySlot& b, float dt); // the transform's pose into Bullet, when it moved
     void ApplyPending(BodySlot& b);
     void ClampAngular(BodySlot& b);
     void Detach(ColliderSlot& s);
@@ -278,6 +284,7 @@ struct PhysicsWorldImpl {
     void Moved(Entry& e); // its pose changed
     uint64_t placeClock = 0;
     btTransform OwnerPose(const Entry& e) const;
+    // The body's pose in Bullet, or the transform's while an idle body's pose waits there.
     btTransform BodyPoseFromBullet(const BodySlot& b) const;
     void SyncJoints();
     void ResolveJoint(JointSlot& j);

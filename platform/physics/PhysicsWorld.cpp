@@ -294,6 +294,8 @@ int Depth(const Transform& t) {
 
 bool Entry::dynamic() const { return body && !triggerPart && !body->kinematic; }
 
+bool BodySlot::idle() const { return kinematic && !trigger && solid && solid->colliders.empty() && solid->joints.empty(); }
+
 bool EntriesInteract(const Entry& a, const Entry& b) {
     if (a.colliders.empty() || b.colliders.empty()) return false;
     if (a.body && a.body == b.body) return false;
@@ -838,6 +840,10 @@ btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
 }
 
 btTransform PhysicsWorldImpl::BodyPoseFromBullet(const BodySlot& b) const {
+    if (b.poseWaits) {
+        const btTransform now = TransformPose(*b.t);
+        if (Finite(now)) return now;
+    }
     if (b.solid && b.solid->inWorld) return b.solid->object->getWorldTransform() * b.solid->objectLocal.inverse();
     return TransformPose(*b.t);
 }
@@ -1022,28 +1028,39 @@ void PhysicsWorldImpl::CheckBodyFlags(BodySlot& b) {
     }
 }
 
+void PhysicsWorldImpl::TakePose(BodySlot& b, float dt) {
+    Entry& e = *b.solid;
+    Transform& t = *b.t;
+    // A pose that waited carries no velocity: where the body was when it started waiting is long past.
+    if (b.poseWaits) dt = 0;
+    b.poseWaits = false;
+    if (!e.inWorld || t.version() == b.poseVersion) return;
+    btRigidBody* body = e.rigid();
+    b.poseVersion = t.version();
+    if (Finite(t.position()) && Finite(t.rotation())) {
+        const btTransform frame = TransformPose(t) * e.objectLocal;
+        if (b.kinematic) {
+            // Moved by its transform: it carries a velocity into the step unless it jumped.
+            const float jump = (frame.getOrigin() - body->getInterpolationWorldTransform().getOrigin()).length();
+            PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
+        } else {
+            PlaceEntry(e, frame, true);
+            body->updateInertiaTensor();
+            body->activate(true);
+        }
+    }
+    // A non-finite pose is not taken: the body stays where it was (its colliders say why).
+}
+
 void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
     Rigidbody& rb = *b.body;
     Entry& e = *b.solid;
     if (!e.inWorld) return;
     btRigidBody* body = e.rigid();
-    Transform& t = *b.t;
-    if (t.version() != b.poseVersion) {
-        b.poseVersion = t.version();
-        if (Finite(t.position()) && Finite(t.rotation())) {
-            const btTransform frame = TransformPose(t) * e.objectLocal;
-            if (b.kinematic) {
-                // Moved by its transform: it carries a velocity into the step unless it jumped.
-                const float jump = (frame.getOrigin() - body->getInterpolationWorldTransform().getOrigin()).length();
-                PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
-            } else {
-                PlaceEntry(e, frame, true);
-                body->updateInertiaTensor();
-                body->activate(true);
-            }
-        }
-        // A non-finite pose is not taken: the body stays where it was (its colliders say why).
-    }
+    if (!b.idle() || rb.hasMovePosition_ || rb.hasMoveRotation_)
+        TakePose(b, dt);
+    else if (b.t->version() != b.poseVersion)
+        b.poseWaits = true;
     if (!forStep) return;
     if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
         const btTransform current = BodyPoseFromBullet(b);

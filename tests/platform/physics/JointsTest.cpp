@@ -86,6 +86,33 @@ TEST_F(JointsTest, ColliderlessKinematicAnchorHoldsLikeOneWithACollider) {
     EXPECT_NEAR(loads[1]->velocity().x, loads[0]->velocity().x, 2e-2f);
 }
 
+// A ragdoll before its fling: bones without colliders, carried by their transforms while kinematic.
+// A bone let loose is tied where the bones are now, to a partner that is still kinematic.
+TEST_F(JointsTest, BonesCarriedWhileKinematicAreTiedWhereTheyAreWhenOneGoesLoose) {
+    GameObject* hipsGo = Make("Hips", {0, 1, 0});
+    auto* hips = hipsGo->AddComponent<Rigidbody>();
+    hips->isKinematic = true;
+    Rigidbody* thigh = Box("Thigh", {0, 0.5f, 0}, {0.2f, 0.5f, 0.2f}, true);
+    auto* shape = thigh->GetComponent<BoxCollider>();
+    shape->SetEnabled(false);
+    Joint* j = Tie<ConeTwistJoint>(thigh, hips, {0, 0.25f, 0}, {0, -1, 0});
+    Go(hipsGo);
+    Start({thigh});
+    Steps(2);
+    for (int i = 1; i <= 20; ++i) {
+        hipsGo->transform().SetPosition({0.1f * static_cast<float>(i), 1, 0});
+        thigh->transform().SetPosition({0.1f * static_cast<float>(i), 0.5f, 0});
+        Steps(1);
+    }
+    EXPECT_NEAR(Vector3::Distance(hips->position(), {2, 1, 0}), 0, 1e-4f) << hips->position();
+    shape->SetEnabled(true);
+    thigh->isKinematic = false;
+    Steps(1);
+    ASSERT_TRUE(j->isConnected());
+    EXPECT_LT(Gap(*j), 0.02f);
+    EXPECT_NEAR(thigh->transform().position().x, 2, 0.02f) << "pulled back to where the hips were";
+}
+
 struct FlingCase {
     const char* name;
     bool hinge;
