@@ -125,6 +125,7 @@ struct Entry {
     uint64_t serial = 0;
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
     bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
+    int triggerIndex = -1;          // in PhysicsWorldImpl::triggerEntries while counted
     float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
     // The last step whose narrow phase sees it elsewhere than the one before: placed by us since,
     // built, or moved by Bullet in the step before.
@@ -209,6 +210,15 @@ struct PhysicsWorldImpl {
     uint32_t triggerLayers = 0;
     void CountTrigger(Entry& e, int delta);
     bool AnyTriggerMeets(int layer) const;
+    // The counted trigger entries, and their bounds as of this step's sweeps (minimum x, y, z, then
+    // maximum x, y, z, side by side), gathered for the first sweep that looks only for triggers: a
+    // path that none of them comes near needs no sweep through the broadphase.
+    std::vector<Entry*> triggerEntries;
+    std::array<std::vector<float>, 6> triggerBounds;
+    btVector3 triggersLo, triggersHi; // around all of them
+    bool triggerBoundsFresh = false;
+    void GatherTriggerBounds();
+    bool TriggerNear(const Entry& mover, const btVector3& lo, const btVector3& hi);
     uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;
     uint64_t matrixVersion = 0;

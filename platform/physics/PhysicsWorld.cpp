@@ -28,6 +28,9 @@ constexpr float kKeepTouching = 0.01f;
 // Motion faster than this between two steps is a teleport, not a path to sweep.
 constexpr float kMaxSweepSpeed = 1000.0f;
 constexpr float kSleepLinear = 0.1f;
+// More than the broadphase's bounds ever stand out beyond an object's own (twice its margin) plus
+// what a convex sweep counts as touching.
+constexpr float kBoundsSlack = 0.15f;
 constexpr float kSleepAngular = 0.1f;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -418,6 +421,8 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     reusedFrom.reserve(256);
     sortedFrom.reserve(256);
     points.reserve(512);
+    triggerEntries.reserve(256);
+    for (auto& v : triggerBounds) v.reserve(256);
     events.reserve(128);
     entering.reserve(128);
     receivers.reserve(16);
@@ -984,6 +989,17 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
 
 void PhysicsWorldImpl::CountTrigger(Entry& e, int delta) {
     e.countedTrigger = delta > 0;
+    if (delta > 0) {
+        e.triggerIndex = static_cast<int>(triggerEntries.size());
+        triggerEntries.push_back(&e);
+    } else if (e.triggerIndex >= 0) {
+        Entry* last = triggerEntries.back();
+        triggerEntries[static_cast<size_t>(e.triggerIndex)] = last;
+        last->triggerIndex = e.triggerIndex;
+        triggerEntries.pop_back();
+        e.triggerIndex = -1;
+    }
+    triggerBoundsFresh = false;
     if (e.layer < 0 || e.layer >= static_cast<int>(triggersOnLayer.size())) {
         triggersOffLayers += delta;
         return;
@@ -1359,6 +1375,7 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
 } // namespace
 
 void PhysicsWorldImpl::SweepMovers(float dt) {
+    triggerBoundsFresh = false; // triggers may have moved since the last step
     // Touches found along paths are sorted afterwards, so the order of the walk does not matter:
     // while no static collider has ever moved, only the bodies' parts can have a path.
     if (anyMovedStatic) {
@@ -1400,9 +1417,64 @@ void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
     e.hasPrev = true;
 }
 
+void PhysicsWorldImpl::GatherTriggerBounds() {
+    triggerBoundsFresh = true;
+    const size_t n = triggerEntries.size();
+    for (auto& v : triggerBounds) v.resize(n);
+    triggersLo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    triggersHi = -triggersLo;
+    for (size_t i = 0; i < n; ++i) {
+        // The bounds the broadphase holds, which its own sweep tests against (with a margin).
+        const btBroadphaseProxy* p = triggerEntries[i]->object->getBroadphaseHandle();
+        for (int k = 0; k < 3; ++k) {
+            triggerBounds[static_cast<size_t>(k)][i] = p->m_aabbMin[k];
+            triggerBounds[static_cast<size_t>(k) + 3][i] = p->m_aabbMax[k];
+        }
+        triggersLo.setMin(p->m_aabbMin);
+        triggersHi.setMax(p->m_aabbMax);
+    }
+}
+
+bool PhysicsWorldImpl::TriggerNear(const Entry& mover, const btVector3& lo, const btVector3& hi) {
+    if (!triggerBoundsFresh) GatherTriggerBounds();
+    for (int k = 0; k < 3; ++k)
+        if (lo[k] > triggersHi[k] || hi[k] < triggersLo[k]) return false;
+    const size_t n = triggerEntries.size();
+    const float* mn[3] = {triggerBounds[0].data(), triggerBounds[1].data(), triggerBounds[2].data()};
+    const float* mx[3] = {triggerBounds[3].data(), triggerBounds[4].data(), triggerBounds[5].data()};
+    const float l0 = lo.x(), l1 = lo.y(), l2 = lo.z(), h0 = hi.x(), h1 = hi.y(), h2 = hi.z();
+    // Whether any bounds overlap at all, without a branch per trigger; then which, and whether it
+    // can meet the mover.
+    int any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= (mn[0][i] <= h0) & (mx[0][i] >= l0) & (mn[1][i] <= h1) & (mx[1][i] >= l1) & (mn[2][i] <= h2) &
+               (mx[2][i] >= l2);
+    if (!any) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const bool overlap = mn[0][i] <= h0 && mx[0][i] >= l0 && mn[1][i] <= h1 && mx[1][i] >= l1 && mn[2][i] <= h2 &&
+                             mx[2][i] >= l2;
+        if (overlap && triggerEntries[i] != &mover && EntriesInteract(mover, *triggerEntries[i])) return true;
+    }
+    return false;
+}
+
 void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers) {
     for (ColliderSlot* s : e.colliders) {
         const btTransform local = e.compound ? e.compound->getChildTransform(s->childIndex) : btTransform::getIdentity();
+        if (onlyTriggers) {
+            // Whatever turn the sweep takes between its ends, the shape stays within its bounding
+            // sphere about a point on the straight path; the broadphase keeps its bounds within
+            // kBoundsSlack of the triggers' own.
+            btVector3 centre;
+            btScalar radius = 0;
+            s->shape->getBoundingSphere(centre, radius);
+            const btVector3 a = (from * local).getOrigin(), b = (to * local).getOrigin();
+            const btScalar reach = centre.length() + radius + kBoundsSlack;
+            btVector3 lo = a, hi = a;
+            lo.setMin(b);
+            hi.setMax(b);
+            if (!TriggerNear(e, lo - btVector3(reach, reach, reach), hi + btVector3(reach, reach, reach))) continue;
+        }
         PassCollector cb(*this, e, *s, onlyTriggers);
         world->convexSweepTest(static_cast<const btConvexShape*>(s->shape.get()), from * local, to * local, cb, 0);
         ++stats.sweptTriggers;
