@@ -31,8 +31,9 @@ public:
     Ref<Rigidbody> connectedBody;
     Vector3 anchor;              // local to the object
     Vector3 axis{1, 0, 0};       // local to the object; the twist axis, or the hinge's axis
-    // Whether the two bodies still collide with each other. Off, they also pass through every body
-    // tied to either of them by other joints with it off: the bones of one ragdoll never collide.
+    // Whether the two bodies still collide with each other. Bodies tied together by joints with it
+    // off, directly or through other bodies, never collide with one another: the bones of one
+    // ragdoll pass through each other.
     bool enableCollision = false;
 
     // The constraint is in the simulation now.

@@ -28,10 +28,10 @@ constexpr float kKeepTouching = 0.01f;
 // Motion faster than this between two steps is a teleport, not a path to sweep.
 constexpr float kMaxSweepSpeed = 1000.0f;
 constexpr float kSleepLinear = 0.1f;
-// More than the broadphase's bounds ever stand out beyond an object's own (twice its margin) plus
-// what a convex sweep counts as touching.
-constexpr float kBoundsSlack = 0.15f;
 constexpr float kSleepAngular = 0.1f;
+// Room around a swept path when asking which triggers it may meet: more than a convex sweep
+// counts as touching.
+constexpr float kBoundsSlack = 0.15f;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const Quaternion& q) {
@@ -1424,7 +1424,7 @@ void PhysicsWorldImpl::GatherTriggerBounds() {
     triggersLo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     triggersHi = -triggersLo;
     for (size_t i = 0; i < n; ++i) {
-        // The bounds the broadphase holds, which its own sweep tests against (with a margin).
+        // The bounds the broadphase holds: they take in the shape, and move with it.
         const btBroadphaseProxy* p = triggerEntries[i]->object->getBroadphaseHandle();
         for (int k = 0; k < 3; ++k) {
             triggerBounds[static_cast<size_t>(k)][i] = p->m_aabbMin[k];
@@ -1463,8 +1463,8 @@ void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTra
         const btTransform local = e.compound ? e.compound->getChildTransform(s->childIndex) : btTransform::getIdentity();
         if (onlyTriggers) {
             // Whatever turn the sweep takes between its ends, the shape stays within its bounding
-            // sphere about a point on the straight path; the broadphase keeps its bounds within
-            // kBoundsSlack of the triggers' own.
+            // sphere about a point on the straight path, and every trigger's shape within the
+            // bounds the broadphase holds for it.
             btVector3 centre;
             btScalar radius = 0;
             s->shape->getBoundingSphere(centre, radius);
