@@ -289,8 +289,10 @@ void PhysicsWorldImpl::SyncJoints() {
 void PhysicsWorldImpl::GroupJointedBodies() {
     groupsDirty = false;
     for (auto& e : entries) {
+        e->formerGroup = e->group;
         e->group = 0;
         e->groupLink = nullptr;
+        e->groupLeast = e->serial;
     }
     auto root = [](Entry* e) {
         while (e->groupLink) e = e->groupLink;
@@ -301,13 +303,23 @@ void PhysicsWorldImpl::GroupJointedBodies() {
         if (!j.constraint || j.builtCollision || !j.ea || !j.eb) continue;
         Entry* ra = root(j.ea);
         Entry* rb = root(j.eb);
-        if (ra != rb) rb->groupLink = ra;
+        if (ra == rb) continue;
+        rb->groupLink = ra;
+        ra->groupLeast = std::min(ra->groupLeast, rb->groupLeast);
     }
+    // Named by its earliest member, so that a group that stays together keeps its name.
     for (auto& jp : joints) {
         const JointSlot& j = *jp;
         if (!j.constraint || j.builtCollision || !j.ea || !j.eb) continue;
-        j.ea->group = j.eb->group = root(j.ea)->serial;
+        j.ea->group = j.eb->group = root(j.ea)->groupLeast;
     }
+    // The broadphase makes no pairs within a group; a body that left one meets its old partners
+    // again at once, even at rest.
+    btDbvtBroadphase* bp = broadphase.get();
+    for (auto& e : entries)
+        if (e->formerGroup != 0 && e->group != e->formerGroup && e->inWorld)
+            if (btBroadphaseProxy* p = e->object->getBroadphaseHandle())
+                bp->setAabbForceUpdate(p, p->m_aabbMin, p->m_aabbMax, dispatcher.get());
 }
 
 } // namespace eng

@@ -134,7 +134,9 @@ struct Entry {
     uint64_t followed = 0; // for a body's trigger part: its solid part's `placed` when last followed
     // Solid parts tied together by joints without collision share it (0: none); they never collide.
     uint64_t group = 0;
-    Entry* groupLink = nullptr; // scratch of GroupJointedBodies
+    // Scratch of GroupJointedBodies.
+    Entry* groupLink = nullptr;
+    uint64_t formerGroup = 0, groupLeast = 0;
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }

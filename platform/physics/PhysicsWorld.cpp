@@ -163,6 +163,7 @@ public:
         const Entry* a = EntryOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
         const Entry* b = EntryOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
         if (!a || !b) return false;
+        if (a->group != 0 && a->group == b->group) return false; // tied together (StepDispatcher)
         return EntriesInteract(*a, *b);
     }
 };

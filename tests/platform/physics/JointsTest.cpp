@@ -165,6 +165,7 @@ struct TiedCase {
     const char* name;
     bool firstCollides, secondCollides; // enableCollision of the two joints to the middle body
     bool dropSecond;                    // the second joint goes once the pair is at rest
+    bool startApart;                    // the second body is moved onto the first as its joint goes
     bool expectHit;
     friend std::ostream& operator<<(std::ostream& os, const TiedCase& c) { return os << c.name; }
 };
@@ -177,7 +178,7 @@ TEST_P(TiedCollisionTest, BodiesTiedThroughAThirdCollideOnlyWhenAJointAllowsIt) 
     const TiedCase& p = GetParam();
     Rigidbody* middle = Box("Middle", {0, 0, 0});
     Rigidbody* first = Box("First", {0, 1.05f, 0});
-    Rigidbody* second = Box("Second", {0.2f, 1.05f, 0});
+    Rigidbody* second = Box("Second", {p.startApart ? 3.0f : 0.2f, 1.05f, 0});
     Joint* a = Tie<ConeTwistJoint>(first, middle, {0, -0.5f, 0}, {0, 1, 0});
     Joint* b = Tie<ConeTwistJoint>(second, middle, {0, -0.5f, 0}, {0, 1, 0});
     a->enableCollision = p.firstCollides;
@@ -188,6 +189,7 @@ TEST_P(TiedCollisionTest, BodiesTiedThroughAThirdCollideOnlyWhenAJointAllowsIt) 
     ASSERT_TRUE(a->isConnected() && b->isConnected());
     if (p.dropSecond) {
         EXPECT_EQ(seen->Count("hit:Second"), 0);
+        if (p.startApart) second->transform().SetPosition({0.2f, 1.05f, 0});
         b->SetEnabled(false);
         Steps(10);
     }
@@ -198,9 +200,10 @@ TEST_P(TiedCollisionTest, BodiesTiedThroughAThirdCollideOnlyWhenAJointAllowsIt) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, TiedCollisionTest,
-                         ::testing::Values(TiedCase{"BothJointsWithoutCollision", false, false, false, false},
-                                           TiedCase{"OneJointWithCollision", true, false, false, true},
-                                           TiedCase{"SecondJointGoes", false, false, true, true}),
+                         ::testing::Values(TiedCase{"BothJointsWithoutCollision", false, false, false, false, false},
+                                           TiedCase{"OneJointWithCollision", true, false, false, false, true},
+                                           TiedCase{"SecondJointGoes", false, false, true, false, true},
+                                           TiedCase{"SecondJointGoesAsItIsMovedOn", false, false, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Limits ----------------------------------------------------------------------------------------
