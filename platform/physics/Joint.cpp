@@ -17,8 +17,9 @@ constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 // works on straight-line velocities): a firm correction keeps flung ragdolls in one piece.
 constexpr float kLinearErp = 0.8f;
 // Solver passes for joints (contacts keep the world's): a kick on one end of a chain of bodies has
-// to reach the far end within the step.
-constexpr int kJointIterations = 40;
+// to reach the far end within the step. A flung ragdoll's joints open no wider on average with 20
+// than with 40; below 15 they start to gape.
+constexpr int kJointIterations = 20;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -142,6 +143,7 @@ void PhysicsWorldImpl::Remove(Joint& j) {
 
 void PhysicsWorldImpl::DropJoint(JointSlot& j) {
     if (!j.constraint) return;
+    groupsDirty = true;
     world->removeConstraint(j.constraint.get());
     for (Entry* e : {j.ea, j.eb})
         if (e) std::erase(e->joints, &j);
@@ -299,8 +301,51 @@ void PhysicsWorldImpl::SyncJoints() {
         }
         if (j.constraint && j.builtLimits == joint.limitsKey() && j.builtCollision == joint.enableCollision) continue;
         DropJoint(j);
+        // An idle body's pose waits in its transform; the constraint holds it from this step on.
+        for (BodySlot* s : {a, b})
+            if (s && s->poseWaits) TakePose(*s, 0);
         BuildJoint(j, *a, b);
+        groupsDirty = true;
     }
+    if (groupsDirty) GroupJointedBodies();
+}
+
+// Bodies tied by joints without collision, directly or through other such bodies, form one group.
+// Only on a change of constraints: the near callback reads the groups every step.
+void PhysicsWorldImpl::GroupJointedBodies() {
+    groupsDirty = false;
+    for (auto& e : entries) {
+        e->formerGroup = e->group;
+        e->group = 0;
+        e->groupLink = nullptr;
+        e->groupLeast = e->serial;
+    }
+    auto root = [](Entry* e) {
+        while (e->groupLink) e = e->groupLink;
+        return e;
+    };
+    for (auto& jp : joints) {
+        const JointSlot& j = *jp;
+        if (!j.constraint || j.builtCollision || !j.ea || !j.eb) continue;
+        Entry* ra = root(j.ea);
+        Entry* rb = root(j.eb);
+        if (ra == rb) continue;
+        rb->groupLink = ra;
+        ra->groupLeast = std::min(ra->groupLeast, rb->groupLeast);
+    }
+    // Named by its earliest member, so that a group that stays together keeps its name.
+    for (auto& jp : joints) {
+        const JointSlot& j = *jp;
+        if (!j.constraint || j.builtCollision || !j.ea || !j.eb) continue;
+        j.ea->group = j.eb->group = root(j.ea)->groupLeast;
+    }
+    // The broadphase makes no pairs within a group; a body that left one meets its old partners
+    // again at once, even at rest.
+    btDbvtBroadphase* bp = broadphase.get();
+    for (auto& e : entries)
+        if (e->formerGroup != 0 && e->group != e->formerGroup && e->inWorld)
+            if (btBroadphaseProxy* p = e->object->getBroadphaseHandle())
+                bp->setAabbForceUpdate(p, p->m_aabbMin, p->m_aabbMax, dispatcher.get());
 }
 
 } // namespace eng

@@ -31,7 +31,10 @@ public:
     Ref<Rigidbody> connectedBody;
     Vector3 anchor;              // local to the object
     Vector3 axis{1, 0, 0};       // local to the object; the twist axis, or the hinge's axis
-    bool enableCollision = false; // whether the two bodies still collide with each other
+    // Whether the two bodies still collide with each other. Bodies tied together by joints with it
+    // off, directly or through other bodies, never collide with one another: the bones of one
+    // ragdoll pass through each other.
+    bool enableCollision = false;
 
     // The constraint is in the simulation now.
     bool isConnected() const;

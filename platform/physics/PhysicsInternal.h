@@ -97,8 +97,13 @@ struct BodySlot {
     bool driveTransform = false; // a kinematic MovePosition/MoveRotation to write back after the step
     Vector3 preStepVelocity;
     bool wasActive = false;
+    bool poseWaits = false; // idle, and its transform moved since Bullet last took its pose
     int depth = 0;
     int jointRoom = 0; // joints resolved to it, for room in its solid entry's list
+
+    // Kinematic, without colliders, constraints or triggers: nothing in Bullet meets it, so its pose
+    // there is taken only when something reads it (an animated ragdoll bone before its fling).
+    bool idle() const;
 };
 
 // One Bullet collision object: a static collider, or the solid or trigger part of a body.
@@ -121,12 +126,18 @@ struct Entry {
     uint64_t serial = 0;
     std::vector<JointSlot*> joints; // constraints built on its rigid body; they leave before it does
     bool countedTrigger = false;    // in PhysicsWorldImpl::triggersOnLayer, at layer
+    int triggerIndex = -1;          // in PhysicsWorldImpl::triggerEntries while counted
     float sweepFloor = 0;           // at most the smallest side of its bounds, however it is turned
     // The last step whose narrow phase sees it elsewhere than the one before: placed by us since,
     // built, or moved by Bullet in the step before.
     uint32_t movedStep = 0;
     uint64_t placed = 0;   // PhysicsWorldImpl::placeClock when its pose last changed
     uint64_t followed = 0; // for a body's trigger part: its solid part's `placed` when last followed
+    // Solid parts tied together by joints without collision share it (0: none); they never collide.
+    uint64_t group = 0;
+    // Scratch of GroupJointedBodies.
+    Entry* groupLink = nullptr;
+    uint64_t formerGroup = 0, groupLeast = 0;
 
     bool dynamic() const;
     bool isRigid() const { return object && object->getInternalType() == btCollisionObject::CO_RIGID_BODY; }
@@ -208,6 +219,15 @@ struct PhysicsWorldImpl {
     uint32_t triggerLayers = 0;
     void CountTrigger(Entry& e, int delta);
     bool AnyTriggerMeets(int layer) const;
+    // The counted trigger entries, and their bounds as of this step's sweeps (minimum x, y, z, then
+    // maximum x, y, z, side by side), gathered for the first sweep that looks only for triggers: a
+    // path that none of them comes near needs no sweep through the broadphase.
+    std::vector<Entry*> triggerEntries;
+    std::array<std::vector<float>, 6> triggerBounds;
+    btVector3 triggersLo, triggersHi; // around all of them
+    bool triggerBoundsFresh = false;
+    void GatherTriggerBounds();
+    bool TriggerNear(const Entry& mover, const btVector3& lo, const btVector3& hi);
     uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;
     uint64_t matrixVersion = 0;
@@ -269,6 +289,7 @@ struct PhysicsWorldImpl {
     bool BuildShape(ColliderSlot& s, const char*& reason);
     void CheckBodyFlags(BodySlot& b);
     void UpdateBodyPose(BodySlot& b, bool forStep, float dt);
+    void TakePose(BodySlot& b, float dt); // the transform's pose into Bullet, when it moved
     void ApplyPending(BodySlot& b);
     void ClampAngular(BodySlot& b);
     void Detach(ColliderSlot& s);
@@ -282,6 +303,7 @@ struct PhysicsWorldImpl {
     void Moved(Entry& e); // its pose changed
     uint64_t placeClock = 0;
     btTransform OwnerPose(const Entry& e) const;
+    // The body's pose in Bullet, or the transform's while an idle body's pose waits there.
     btTransform BodyPoseFromBullet(const BodySlot& b) const;
     void SyncJoints();
     bool ResolveJoint(JointSlot& j); // true when it looked again
@@ -289,6 +311,8 @@ struct PhysicsWorldImpl {
     void CaptureRest(JointSlot& j, BodySlot& a, BodySlot* b);
     void BuildJoint(JointSlot& j, BodySlot& a, BodySlot* b);
     void DropJoint(JointSlot& j);
+    void GroupJointedBodies();
+    bool groupsDirty = false; // a constraint came or went since the last grouping
 
     // Internals of Step.
     void SweepMovers(float dt);

@@ -29,6 +29,9 @@ constexpr float kKeepTouching = 0.01f;
 constexpr float kMaxSweepSpeed = 1000.0f;
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+// Room around a swept path when asking which triggers it may meet: more than a convex sweep
+// counts as touching.
+constexpr float kBoundsSlack = 0.15f;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const Quaternion& q) {
@@ -124,6 +127,17 @@ private:
         const Entry* a = EntryOf(o0);
         const Entry* b = EntryOf(o1);
         if (!a || !b || !(a->triggerPart || b->triggerPart)) {
+            if (a && b && a->group != 0 && a->group == b->group) {
+                // Tied by joints that keep them apart from each other: no contact, and none kept
+                // from before they were tied.
+                if (pair.m_algorithm) {
+                    pair.m_algorithm->~btCollisionAlgorithm();
+                    d.freeCollisionAlgorithm(pair.m_algorithm);
+                    pair.m_algorithm = nullptr;
+                    ++static_cast<StepDispatcher&>(d).impl.removals;
+                }
+                return;
+            }
             defaultNearCallback(pair, d, info);
             return;
         }
@@ -149,6 +163,7 @@ public:
         const Entry* a = EntryOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
         const Entry* b = EntryOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
         if (!a || !b) return false;
+        if (a->group != 0 && a->group == b->group) return false; // tied together (StepDispatcher)
         return EntriesInteract(*a, *b);
     }
 };
@@ -305,6 +320,8 @@ int Depth(const Transform& t) {
 } // namespace
 
 bool Entry::dynamic() const { return body && !triggerPart && !body->kinematic; }
+
+bool BodySlot::idle() const { return kinematic && !trigger && solid && solid->colliders.empty() && solid->joints.empty(); }
 
 bool EntriesInteract(const Entry& a, const Entry& b) {
     if (a.colliders.empty() || b.colliders.empty()) return false;
@@ -484,6 +501,8 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     reusedFrom.reserve(256);
     sortedFrom.reserve(256);
     points.reserve(512);
+    triggerEntries.reserve(256);
+    for (auto& v : triggerBounds) v.reserve(256);
     events.reserve(128);
     entering.reserve(128);
     receivers.reserve(16);
@@ -697,6 +716,7 @@ void PhysicsWorldImpl::RemoveFromWorld(Entry& e) {
         if (e.countedTrigger) CountTrigger(e, -1);
     }
     e.inWorld = false;
+    e.group = 0; // grouped again with its joints
     if (e.object) e.spareObject = std::move(e.object);
     e.compound.reset();
     e.dirty = true;
@@ -930,6 +950,10 @@ btTransform PhysicsWorldImpl::OwnerPose(const Entry& e) const {
 }
 
 btTransform PhysicsWorldImpl::BodyPoseFromBullet(const BodySlot& b) const {
+    if (b.poseWaits) {
+        const btTransform now = TransformPose(*b.t);
+        if (Finite(now)) return now;
+    }
     if (b.solid && b.solid->inWorld) return b.solid->object->getWorldTransform() * b.solid->objectLocal.inverse();
     return TransformPose(*b.t);
 }
@@ -1070,6 +1094,17 @@ void PhysicsWorldImpl::Rebuild(Entry& e) {
 
 void PhysicsWorldImpl::CountTrigger(Entry& e, int delta) {
     e.countedTrigger = delta > 0;
+    if (delta > 0) {
+        e.triggerIndex = static_cast<int>(triggerEntries.size());
+        triggerEntries.push_back(&e);
+    } else if (e.triggerIndex >= 0) {
+        Entry* last = triggerEntries.back();
+        triggerEntries[static_cast<size_t>(e.triggerIndex)] = last;
+        last->triggerIndex = e.triggerIndex;
+        triggerEntries.pop_back();
+        e.triggerIndex = -1;
+    }
+    triggerBoundsFresh = false;
     if (e.layer < 0 || e.layer >= static_cast<int>(triggersOnLayer.size())) {
         triggersOffLayers += delta;
         return;
@@ -1114,28 +1149,39 @@ void PhysicsWorldImpl::CheckBodyFlags(BodySlot& b) {
     }
 }
 
+void PhysicsWorldImpl::TakePose(BodySlot& b, float dt) {
+    Entry& e = *b.solid;
+    Transform& t = *b.t;
+    // A pose that waited carries no velocity: where the body was when it started waiting is long past.
+    if (b.poseWaits) dt = 0;
+    b.poseWaits = false;
+    if (!e.inWorld || t.version() == b.poseVersion) return;
+    btRigidBody* body = e.rigid();
+    b.poseVersion = t.version();
+    if (Finite(t.position()) && Finite(t.rotation())) {
+        const btTransform frame = TransformPose(t) * e.objectLocal;
+        if (b.kinematic) {
+            // Moved by its transform: it carries a velocity into the step unless it jumped.
+            const float jump = (frame.getOrigin() - body->getInterpolationWorldTransform().getOrigin()).length();
+            PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
+        } else {
+            PlaceEntry(e, frame, true);
+            body->updateInertiaTensor();
+            body->activate(true);
+        }
+    }
+    // A non-finite pose is not taken: the body stays where it was (its colliders say why).
+}
+
 void PhysicsWorldImpl::UpdateBodyPose(BodySlot& b, bool forStep, float dt) {
     Rigidbody& rb = *b.body;
     Entry& e = *b.solid;
     if (!e.inWorld) return;
     btRigidBody* body = e.rigid();
-    Transform& t = *b.t;
-    if (t.version() != b.poseVersion) {
-        b.poseVersion = t.version();
-        if (Finite(t.position()) && Finite(t.rotation())) {
-            const btTransform frame = TransformPose(t) * e.objectLocal;
-            if (b.kinematic) {
-                // Moved by its transform: it carries a velocity into the step unless it jumped.
-                const float jump = (frame.getOrigin() - body->getInterpolationWorldTransform().getOrigin()).length();
-                PlaceEntry(e, frame, dt <= 0 || jump > kMaxSweepSpeed * dt);
-            } else {
-                PlaceEntry(e, frame, true);
-                body->updateInertiaTensor();
-                body->activate(true);
-            }
-        }
-        // A non-finite pose is not taken: the body stays where it was (its colliders say why).
-    }
+    if (!b.idle() || rb.hasMovePosition_ || rb.hasMoveRotation_)
+        TakePose(b, dt);
+    else if (b.t->version() != b.poseVersion)
+        b.poseWaits = true;
     if (!forStep) return;
     if (rb.hasMovePosition_ || rb.hasMoveRotation_) {
         const btTransform current = BodyPoseFromBullet(b);
@@ -1434,6 +1480,7 @@ struct PassCollector final : btCollisionWorld::ConvexResultCallback {
 } // namespace
 
 void PhysicsWorldImpl::SweepMovers(float dt) {
+    triggerBoundsFresh = false; // triggers may have moved since the last step
     // Touches found along paths are sorted afterwards, so the order of the walk does not matter:
     // while no static collider has ever moved, only the bodies' parts can have a path.
     if (anyMovedStatic) {
@@ -1475,9 +1522,64 @@ void PhysicsWorldImpl::SweepMover(Entry& e, float dt) {
     e.hasPrev = true;
 }
 
+void PhysicsWorldImpl::GatherTriggerBounds() {
+    triggerBoundsFresh = true;
+    const size_t n = triggerEntries.size();
+    for (auto& v : triggerBounds) v.resize(n);
+    triggersLo.setValue(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    triggersHi = -triggersLo;
+    for (size_t i = 0; i < n; ++i) {
+        // The bounds the broadphase holds: they take in the shape, and move with it.
+        const btBroadphaseProxy* p = triggerEntries[i]->object->getBroadphaseHandle();
+        for (int k = 0; k < 3; ++k) {
+            triggerBounds[static_cast<size_t>(k)][i] = p->m_aabbMin[k];
+            triggerBounds[static_cast<size_t>(k) + 3][i] = p->m_aabbMax[k];
+        }
+        triggersLo.setMin(p->m_aabbMin);
+        triggersHi.setMax(p->m_aabbMax);
+    }
+}
+
+bool PhysicsWorldImpl::TriggerNear(const Entry& mover, const btVector3& lo, const btVector3& hi) {
+    if (!triggerBoundsFresh) GatherTriggerBounds();
+    for (int k = 0; k < 3; ++k)
+        if (lo[k] > triggersHi[k] || hi[k] < triggersLo[k]) return false;
+    const size_t n = triggerEntries.size();
+    const float* mn[3] = {triggerBounds[0].data(), triggerBounds[1].data(), triggerBounds[2].data()};
+    const float* mx[3] = {triggerBounds[3].data(), triggerBounds[4].data(), triggerBounds[5].data()};
+    const float l0 = lo.x(), l1 = lo.y(), l2 = lo.z(), h0 = hi.x(), h1 = hi.y(), h2 = hi.z();
+    // Whether any bounds overlap at all, without a branch per trigger; then which, and whether it
+    // can meet the mover.
+    int any = 0;
+    for (size_t i = 0; i < n; ++i)
+        any |= (mn[0][i] <= h0) & (mx[0][i] >= l0) & (mn[1][i] <= h1) & (mx[1][i] >= l1) & (mn[2][i] <= h2) &
+               (mx[2][i] >= l2);
+    if (!any) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const bool overlap = mn[0][i] <= h0 && mx[0][i] >= l0 && mn[1][i] <= h1 && mx[1][i] >= l1 && mn[2][i] <= h2 &&
+                             mx[2][i] >= l2;
+        if (overlap && triggerEntries[i] != &mover && EntriesInteract(mover, *triggerEntries[i])) return true;
+    }
+    return false;
+}
+
 void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers) {
     for (ColliderSlot* s : e.colliders) {
         const btTransform local = e.compound ? e.compound->getChildTransform(s->childIndex) : btTransform::getIdentity();
+        if (onlyTriggers) {
+            // Whatever turn the sweep takes between its ends, the shape stays within its bounding
+            // sphere about a point on the straight path, and every trigger's shape within the
+            // bounds the broadphase holds for it.
+            btVector3 centre;
+            btScalar radius = 0;
+            s->shape->getBoundingSphere(centre, radius);
+            const btVector3 a = (from * local).getOrigin(), b = (to * local).getOrigin();
+            const btScalar reach = centre.length() + radius + kBoundsSlack;
+            btVector3 lo = a, hi = a;
+            lo.setMin(b);
+            hi.setMax(b);
+            if (!TriggerNear(e, lo - btVector3(reach, reach, reach), hi + btVector3(reach, reach, reach))) continue;
+        }
         PassCollector cb(*this, e, *s, onlyTriggers);
         world->convexSweepTest(static_cast<const btConvexShape*>(s->shape.get()), from * local, to * local, cb, 0);
         ++stats.sweptTriggers;

@@ -63,8 +63,9 @@ void Rigidbody::SetAngularVelocity(const Vector3& w) {
     pending_ = true;
 }
 
+// An idle body whose pose waits in its transform is where its transform is.
 Vector3 Rigidbody::position() const {
-    if (slot_ && slot_->solid && slot_->solid->object) {
+    if (slot_ && slot_->solid && slot_->solid->object && !slot_->poseWaits) {
         const btTransform pose = slot_->solid->object->getWorldTransform() * slot_->solid->objectLocal.inverse();
         return FromBt(pose.getOrigin());
     }
@@ -72,7 +73,7 @@ Vector3 Rigidbody::position() const {
 }
 
 Quaternion Rigidbody::rotation() const {
-    if (slot_ && slot_->solid && slot_->solid->object) {
+    if (slot_ && slot_->solid && slot_->solid->object && !slot_->poseWaits) {
         const btTransform pose = slot_->solid->object->getWorldTransform() * slot_->solid->objectLocal.inverse();
         return FromBt(pose.getRotation());
     }
@@ -80,7 +81,8 @@ Quaternion Rigidbody::rotation() const {
 }
 
 Vector3 Rigidbody::worldCenterOfMass() const {
-    if (slot_ && slot_->solid && slot_->solid->object) return FromBt(slot_->solid->object->getWorldTransform().getOrigin());
+    if (slot_ && slot_->solid && slot_->solid->object && !slot_->poseWaits)
+        return FromBt(slot_->solid->object->getWorldTransform().getOrigin());
     return transform().position();
 }
 

@@ -217,6 +217,44 @@ TEST_F(ContactsTest, FastBodyFindsTriggersAlongItsPathOnlyOnLayersItMeets) {
     EXPECT_EQ(Rec(go).events, expected);
 }
 
+// A trigger that moves into a fast body's path is found there in that very step, wherever it was
+// before: on a kinematic body (a walking person's) or moved as a static collider.
+class MovedGateTest : public ContactsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovedGateTest, FastBodyFindsATriggerMovedAcrossItsPath) {
+    GameObject* gate = Make("Gate", {0, 0, -50});
+    auto* box = gate->AddComponent<BoxCollider>();
+    box->size = {3, 3, 0.05f};
+    box->isTrigger = true;
+    if (GetParam()) gate->AddComponent<Rigidbody>()->isKinematic = true;
+    Go(gate);
+    GameObject* go = Make("Blob", {0, 0, 0});
+    go->AddComponent<BoxCollider>()->size = {0.45f, 0.45f, 0.45f};
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    go->AddComponent<Recorder>();
+    Go(go);
+    rb->SetVelocity({0, 0, 100}); // 2 units a step: the gate, half-way along a path, meets neither end
+    for (int step = 1; step <= 20; ++step) {
+        // Every other step across the path, from far aside: a jump, which the gate itself does not sweep.
+        const float aside = step % 2 ? 0.0f : 100.0f;
+        gate->transform().SetPosition({aside, 0, 2.0f * static_cast<float>(step) - 3});
+        Steps(1);
+    }
+    EXPECT_GT(rb->transform().position().z, 38);
+    // Each step sweeps the path of the one before: passed in the third step and every other one
+    // after, left in the next (the gate jumped aside).
+    std::vector<std::string> expected;
+    for (int i = 0; i < 9; ++i) {
+        expected.push_back("enter:Gate");
+        expected.push_back("exit:Gate");
+    }
+    EXPECT_EQ(Rec(go).events, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, MovedGateTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "OnAKinematicBody" : "StaticMoved"); });
+
 TEST_F(ContactsTest, TeleportedTriggerDoesNotReportThePathBetween) {
     GameObject* gate = StaticBox("Gate", {0, 0, 50}, {3, 3, 0.05f});
     gate->AddComponent<Recorder>();

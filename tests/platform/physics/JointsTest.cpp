@@ -86,6 +86,33 @@ TEST_F(JointsTest, ColliderlessKinematicAnchorHoldsLikeOneWithACollider) {
     EXPECT_NEAR(loads[1]->velocity().x, loads[0]->velocity().x, 2e-2f);
 }
 
+// A ragdoll before its fling: bones without colliders, carried by their transforms while kinematic.
+// A bone let loose is tied where the bones are now, to a partner that is still kinematic.
+TEST_F(JointsTest, BonesCarriedWhileKinematicAreTiedWhereTheyAreWhenOneGoesLoose) {
+    GameObject* hipsGo = Make("Hips", {0, 1, 0});
+    auto* hips = hipsGo->AddComponent<Rigidbody>();
+    hips->isKinematic = true;
+    Rigidbody* thigh = Box("Thigh", {0, 0.5f, 0}, {0.2f, 0.5f, 0.2f}, true);
+    auto* shape = thigh->GetComponent<BoxCollider>();
+    shape->SetEnabled(false);
+    Joint* j = Tie<ConeTwistJoint>(thigh, hips, {0, 0.25f, 0}, {0, -1, 0});
+    Go(hipsGo);
+    Start({thigh});
+    Steps(2);
+    for (int i = 1; i <= 20; ++i) {
+        hipsGo->transform().SetPosition({0.1f * static_cast<float>(i), 1, 0});
+        thigh->transform().SetPosition({0.1f * static_cast<float>(i), 0.5f, 0});
+        Steps(1);
+    }
+    EXPECT_NEAR(Vector3::Distance(hips->position(), {2, 1, 0}), 0, 1e-4f) << hips->position();
+    shape->SetEnabled(true);
+    thigh->isKinematic = false;
+    Steps(1);
+    ASSERT_TRUE(j->isConnected());
+    EXPECT_LT(Gap(*j), 0.02f);
+    EXPECT_NEAR(thigh->transform().position().x, 2, 0.02f) << "pulled back to where the hips were";
+}
+
 struct FlingCase {
     const char* name;
     bool hinge;
@@ -130,6 +157,53 @@ INSTANTIATE_TEST_SUITE_P(Kicks, FlingTest,
                                            FlingCase{"HingeAcross", true, {0, 0, 50}},
                                            FlingCase{"HingeAlongAxis", true, {50, 0, 0}},
                                            FlingCase{"HingeDown", true, {0, -60, 10}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Collision between tied bodies -------------------------------------------------------------------
+
+struct TiedCase {
+    const char* name;
+    bool firstCollides, secondCollides; // enableCollision of the two joints to the middle body
+    bool dropSecond;                    // the second joint goes once the pair is at rest
+    bool startApart;                    // the second body is moved onto the first as its joint goes
+    bool expectHit;
+    friend std::ostream& operator<<(std::ostream& os, const TiedCase& c) { return os << c.name; }
+};
+
+class TiedCollisionTest : public JointsTest, public ::testing::WithParamInterface<TiedCase> {};
+
+// Two bodies hang from one middle body, overlapping each other: they collide only when something
+// lets them, a joint with collision on or no joint between their chains at all.
+TEST_P(TiedCollisionTest, BodiesTiedThroughAThirdCollideOnlyWhenAJointAllowsIt) {
+    const TiedCase& p = GetParam();
+    Rigidbody* middle = Box("Middle", {0, 0, 0});
+    Rigidbody* first = Box("First", {0, 1.05f, 0});
+    Rigidbody* second = Box("Second", {p.startApart ? 3.0f : 0.2f, 1.05f, 0});
+    Joint* a = Tie<ConeTwistJoint>(first, middle, {0, -0.5f, 0}, {0, 1, 0});
+    Joint* b = Tie<ConeTwistJoint>(second, middle, {0, -0.5f, 0}, {0, 1, 0});
+    a->enableCollision = p.firstCollides;
+    b->enableCollision = p.secondCollides;
+    auto* seen = first->gameObject().AddComponent<Recorder>();
+    Start({middle, first, second});
+    Steps(10);
+    ASSERT_TRUE(a->isConnected() && b->isConnected());
+    if (p.dropSecond) {
+        EXPECT_EQ(seen->Count("hit:Second"), 0);
+        if (p.startApart) second->transform().SetPosition({0.2f, 1.05f, 0});
+        b->SetEnabled(false);
+        Steps(10);
+    }
+    EXPECT_EQ(seen->Count("hit:Second") > 0, p.expectHit);
+    if (!p.firstCollides) {
+        EXPECT_EQ(seen->Count("hit:Middle"), 0) << "a joint without collision keeps its own two bodies apart";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, TiedCollisionTest,
+                         ::testing::Values(TiedCase{"BothJointsWithoutCollision", false, false, false, false, false},
+                                           TiedCase{"OneJointWithCollision", true, false, false, false, true},
+                                           TiedCase{"SecondJointGoes", false, false, true, false, true},
+                                           TiedCase{"SecondJointGoesAsItIsMovedOn", false, false, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Limits ----------------------------------------------------------------------------------------
