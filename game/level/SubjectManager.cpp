@@ -3,6 +3,8 @@
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
 #include "game/player/PL_Main.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
@@ -14,6 +16,23 @@ namespace {
 Subject* Live(const eng::Ref<Subject>& ref) {
     Subject* s = ref.get();
     return s && !s->isDel ? s : nullptr;
+}
+
+// Asks for every cache line of *p without waiting for any.
+template <class T>
+void Prefetch(const T* p) {
+    const char* c = reinterpret_cast<const char*>(p);
+    for (size_t off = 0; off < sizeof(T); off += 64) __builtin_prefetch(c + off);
+}
+
+// What a colour change reads and writes, asked for ahead: first the subjects, then (once their
+// pointers have come in) their objects and renderers.
+void Warm(const std::vector<Subject*>& subjects) {
+    for (const Subject* s : subjects) Prefetch(s);
+    for (const Subject* s : subjects) {
+        Prefetch(&s->gameObject());
+        if (const eng::Renderer* r = s->_renderer.get()) Prefetch(r);
+    }
 }
 } // namespace
 
@@ -76,6 +95,7 @@ void SubjectManager::Start() {
     // Room for every subject once, so that noting changes never allocates in play.
     changedS.reserve(static_cast<size_t>(countSubjectS));
     isChanged.assign(static_cast<size_t>(countSubjectS), false);
+    batch.reserve(static_cast<size_t>(countSubjectS));
     OBHOD_subjectS_first();
     subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
     Check_na_light(true);
@@ -118,14 +138,18 @@ void SubjectManager::OBHOD_subjectS_first() {
 void SubjectManager::OBHOD_subjectS() {
     const float S = cash_sizePlayer;
     const int n = countSubjectS;
+    // Both walks find their subjects first and change them after: a change reads nothing that
+    // decides a walk, and calls nothing back.
+    batch.clear();
     int i = OBHOD_left;
     for (; i < n; ++i) {
         Subject* s = Live(subjectS[static_cast<size_t>(i)]);
         if (!s) continue;
         if (s->scaleSize >= S / 5) break;
-        s->Color_OFF(1, true);
+        batch.push_back(s);
     }
     OBHOD_left = i;
+    const size_t tooSmall = batch.size();
 
     // A jump in size can take subjects from too big straight to too small; the walk above has
     // already classed those, so this one starts at the lower bound at the earliest.
@@ -134,9 +158,18 @@ void SubjectManager::OBHOD_subjectS() {
         Subject* s = Live(subjectS[static_cast<size_t>(i)]);
         if (!s) continue;
         if (s->scaleSize > S * 0.5f) break;
-        s->Color_ON(1);
+        batch.push_back(s);
     }
     OBHOD_right = i;
+
+    Warm(batch);
+    for (size_t k = 0; k < batch.size(); ++k) {
+        if (k < tooSmall)
+            batch[k]->Color_OFF(1, true);
+        else
+            batch[k]->Color_ON(1);
+    }
+    batch.clear();
 
     Check_na_light(true);
 }

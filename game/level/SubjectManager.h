@@ -72,6 +72,10 @@ private:
     // Entries looked at before whose subject changed since the last window check; each once.
     std::vector<int> changedS;
     std::vector<bool> isChanged;
+    // The subjects one reclassification changes, gathered before any is changed: a change touches
+    // the subject, its object and its renderer, each elsewhere in memory, and asking for all of
+    // them at once costs about what waiting for one subject's costs.
+    std::vector<Subject*> batch;
 };
 
 } // namespace Runner
