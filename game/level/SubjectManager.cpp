@@ -1,5 +1,6 @@
 #include "game/level/SubjectManager.h"
 
+#include "framework/pools/EffectKinds.h"
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
 #include "game/player/PL_Main.h"
@@ -21,8 +22,10 @@ Subject* Live(const eng::Ref<Subject>& ref) {
 // Asks for every cache line of *p without waiting for any.
 template <class T>
 void Prefetch(const T* p) {
-    const char* c = reinterpret_cast<const char*>(p);
-    for (size_t off = 0; off < sizeof(T); off += 64) __builtin_prefetch(c + off);
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + sizeof(T);
+    for (uintptr_t a = begin; a < end; a += kLine) __builtin_prefetch(reinterpret_cast<const void*>(a));
 }
 
 // What a colour change reads and writes, asked for ahead: first the subjects, then (once their
@@ -33,6 +36,22 @@ void Warm(const std::vector<Subject*>& subjects) {
         Prefetch(&s->gameObject());
         if (const eng::Renderer* r = s->_renderer.get()) Prefetch(r);
     }
+}
+
+// What showing or hiding a ring reads: the subject's object and transform, where the ring will
+// hang (the transform's list of children), and for a shown ring its own object and transform.
+void WarmRings(const std::vector<Subject*>& subjects) {
+    for (const Subject* s : subjects) Prefetch(s);
+    for (const Subject* s : subjects) {
+        Prefetch(&s->gameObject());
+        if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(&ring->gameObject());
+    }
+    for (const Subject* s : subjects) {
+        const eng::Transform& t = s->transform();
+        Prefetch(&t);
+        if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(&ring->transform());
+    }
+    for (const Subject* s : subjects) __builtin_prefetch(s->transform().children().data());
 }
 } // namespace
 
@@ -184,16 +203,22 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     const float z = PlayerZ();
     const float S = cash_sizePlayer;
 
+    // Subjects left behind lose their rings; they are found first and changed after, as in the
+    // reclassification, and only those with a ring out are touched again.
     const float back = z - kBehind * S;
+    batch.clear();
     int i = OBHOD_distance_left;
     for (; i < n; ++i) {
         Subject* s = Live(subjectS_distance[static_cast<size_t>(i)]);
         if (!s) continue;
         if (s->transform().position().z >= back) break;
-        s->Off_LightCanEat();
+        if (s->isLightCanEat) batch.push_back(s);
     }
     // Once every subject is behind, the window stays empty instead of lighting old ones again.
     OBHOD_distance_left = i;
+    WarmRings(batch);
+    for (Subject* s : batch) s->Off_LightCanEat();
+    batch.clear();
 
     const float far = z + kAhead * S;
     for (int k = OBHOD_distance_right; k < n; ++k) {
@@ -209,6 +234,8 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     // ends only move up, so an entry already looked at was in the window at the last check and
     // left in line then; it needs another look only if its subject changed since. In index order:
     // first those, then the entries the window reaches for the first time.
+    // Deciding an entry reads nothing that showing or hiding another one changes, so the entries
+    // are all decided first and the rings shown and hidden after, in the same order.
     const int first = OBHOD_distance_left;
     const int last = std::min(OBHOD_distance_right, n - 1);
     const int seenEnd = examinedEnd;
@@ -223,6 +250,14 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     for (int k = std::max(first, seenEnd); k <= last; ++k) LightOrNot(k);
     examinedEnd = std::max(seenEnd, last + 1);
+    WarmRings(batch);
+    for (Subject* s : batch) {
+        if (s->isMeCanEat)
+            s->Go_LightCanEat();
+        else
+            s->Off_LightCanEat();
+    }
+    batch.clear();
 }
 
 void SubjectManager::LightOrNot(int k) {
@@ -231,10 +266,10 @@ void SubjectManager::LightOrNot(int k) {
     const bool edible = s && s->isMeCanEat;
     if (edible && !subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = true;
-        s->Go_LightCanEat();
+        batch.push_back(s);
     } else if (!edible && subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = false;
-        if (s) s->Off_LightCanEat();
+        if (s) batch.push_back(s);
     }
 }
 
