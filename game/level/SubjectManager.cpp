@@ -40,19 +40,23 @@ void Warm(const std::vector<Subject*>& subjects) {
 
 // What showing or hiding a ring reads: the subject's object and transform, where the ring will
 // hang (the transform's list of children), and for a shown ring its own object and transform.
+// Each pass reads only pointers that the pass before it asked for.
 void WarmRings(const std::vector<Subject*>& subjects) {
     for (const Subject* s : subjects) Prefetch(s);
     for (const Subject* s : subjects) {
         Prefetch(&s->gameObject());
+        if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(ring);
+    }
+    for (const Subject* s : subjects) {
+        Prefetch(&s->transform());
         if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(&ring->gameObject());
     }
     for (const Subject* s : subjects) {
-        const eng::Transform& t = s->transform();
-        Prefetch(&t);
+        __builtin_prefetch(s->transform().children().data());
         if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(&ring->transform());
     }
-    for (const Subject* s : subjects) __builtin_prefetch(s->transform().children().data());
 }
+
 } // namespace
 
 void SubjectManager::Inject(eng::Injector& in) {
