@@ -54,22 +54,23 @@ public:
     using Make = std::function<TValue*()>;
     MemoryPool(Make make, int initialSize) : make_(std::move(make)) {
         for (int i = 0; i < initialSize; ++i)
-            if (TValue* v = Grow()) inactive_.push_back(v);
+            if (Slot* slot = Grow()) inactive_.push_back(slot);
     }
 
     TValue* Spawn(P... params) {
-        TValue* v = nullptr;
-        while (!v && !inactive_.empty()) {
-            v = inactive_.back();
+        Slot* slot = nullptr;
+        while (!slot && !inactive_.empty()) {
+            slot = inactive_.back();
             inactive_.pop_back();
-            if (!Object::IsAlive(ids_[v])) v = nullptr; // destroyed behind the pool's back
+            if (!Object::IsAlive(slot->id)) slot = nullptr; // destroyed behind the pool's back
         }
-        if (!v) {
-            v = Grow();
-            if (v) ++grown_;
+        if (!slot) {
+            slot = Grow();
+            if (slot) ++grown_;
         }
-        if (!v) return nullptr;
-        out_[v] = true;
+        if (!slot) return nullptr;
+        TValue* v = slot->value;
+        slot->out = true;
         ++active_;
         v->gameObject().SetActive(true);
         v->OnSpawned(params..., this);
@@ -78,31 +79,37 @@ public:
 
     void Despawn(Component* item) override {
         auto* v = dynamic_cast<TValue*>(item);
-        auto it = v ? out_.find(v) : out_.end();
-        if (it == out_.end() || !it->second) return;
-        it->second = false;
+        auto it = v ? slots_.find(v) : slots_.end();
+        if (it == slots_.end() || !it->second.out) return;
+        it->second.out = false;
         --active_;
         v->OnDespawned();
         v->gameObject().SetActive(false);
-        inactive_.push_back(v);
+        inactive_.push_back(&it->second);
     }
 
     int NumActive() const override { return active_; }
     int NumInactive() const override { return static_cast<int>(inactive_.size()); }
 
 private:
-    TValue* Grow() {
+    // What the pool knows of one instance. Waiting instances are kept as their slots, so that a
+    // spawn reads one place instead of looking the instance up.
+    struct Slot {
+        TValue* value = nullptr;
+        ObjectId id;
+        bool out = false;
+    };
+    Slot* Grow() {
         TValue* v = make_();
-        if (v) {
-            out_[v] = false;
-            ids_[v] = v->id();
-        }
-        return v;
+        if (!v) return nullptr;
+        Slot& slot = slots_[v];
+        slot = Slot{v, v->id(), false};
+        return &slot;
     }
     Make make_;
-    std::vector<TValue*> inactive_;
-    std::unordered_map<TValue*, bool> out_;
-    std::unordered_map<TValue*, ObjectId> ids_;
+    std::vector<Slot*> inactive_;
+    // One slot per instance; a map's entries stay where they are while it grows.
+    std::unordered_map<TValue*, Slot> slots_;
     int active_ = 0;
 };
 
