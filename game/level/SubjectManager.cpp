@@ -28,11 +28,16 @@ void Prefetch(const T* p) {
     for (uintptr_t a = begin; a < end; a += kLine) __builtin_prefetch(reinterpret_cast<const void*>(a));
 }
 
-// What a colour change reads and writes, asked for ahead: first the subjects, then (once their
-// pointers have come in) their objects and renderers.
-void Warm(const std::vector<Subject*>& subjects) {
-    for (const Subject* s : subjects) Prefetch(s);
-    for (const Subject* s : subjects) {
+// Subjects are changed a few at a time, with what the few read asked for just before. Asked for
+// all at once, the first ones' lines would have been pushed out again by the time their turn came.
+constexpr size_t kFew = 8;
+
+// What a colour change reads and writes: first the subjects, then (once their pointers have come
+// in) their objects and renderers.
+void WarmColours(Subject* const* first, size_t count) {
+    for (size_t i = 0; i < count; ++i) Prefetch(first[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const Subject* s = first[i];
         Prefetch(&s->gameObject());
         if (const eng::Renderer* r = s->_renderer.get()) Prefetch(r);
     }
@@ -41,19 +46,35 @@ void Warm(const std::vector<Subject*>& subjects) {
 // What showing or hiding a ring reads: the subject's object and transform, where the ring will
 // hang (the transform's list of children), and for a shown ring its own object and transform.
 // Each pass reads only pointers that the pass before it asked for.
-void WarmRings(const std::vector<Subject*>& subjects) {
-    for (const Subject* s : subjects) Prefetch(s);
-    for (const Subject* s : subjects) {
+void WarmRings(Subject* const* first, size_t count) {
+    const Groundwork::Effect_CanEat* rings[kFew];
+    const eng::Transform* transforms[kFew];
+    for (size_t i = 0; i < count; ++i) Prefetch(first[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const Subject* s = first[i];
         Prefetch(&s->gameObject());
-        if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(ring);
+        rings[i] = s->effect_CanEat.get();
+        if (rings[i]) Prefetch(rings[i]);
     }
-    for (const Subject* s : subjects) {
-        Prefetch(&s->transform());
-        if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(&ring->gameObject());
+    for (size_t i = 0; i < count; ++i) {
+        transforms[i] = &first[i]->transform();
+        Prefetch(transforms[i]);
+        if (rings[i]) Prefetch(&rings[i]->gameObject());
     }
-    for (const Subject* s : subjects) {
-        __builtin_prefetch(s->transform().children().data());
-        if (const Groundwork::Effect_CanEat* ring = s->effect_CanEat.get()) Prefetch(&ring->transform());
+    for (size_t i = 0; i < count; ++i) {
+        __builtin_prefetch(transforms[i]->children().data());
+        if (rings[i]) Prefetch(&rings[i]->transform());
+    }
+}
+
+// Runs change(subject, index) on every subject of batch in order, a few at a time, each few
+// warmed first.
+template <class Change>
+void InFews(const std::vector<Subject*>& batch, void (*warm)(Subject* const*, size_t), Change change) {
+    for (size_t b = 0; b < batch.size(); b += kFew) {
+        const size_t count = std::min(kFew, batch.size() - b);
+        warm(&batch[b], count);
+        for (size_t i = b; i < b + count; ++i) change(batch[i], i);
     }
 }
 
@@ -185,13 +206,12 @@ void SubjectManager::OBHOD_subjectS() {
     }
     OBHOD_right = i;
 
-    Warm(batch);
-    for (size_t k = 0; k < batch.size(); ++k) {
+    InFews(batch, WarmColours, [tooSmall](Subject* s, size_t k) {
         if (k < tooSmall)
-            batch[k]->Color_OFF(1, true);
+            s->Color_OFF(1, true);
         else
-            batch[k]->Color_ON(1);
-    }
+            s->Color_ON(1);
+    });
     batch.clear();
 
     Check_na_light(true);
@@ -220,8 +240,7 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     // Once every subject is behind, the window stays empty instead of lighting old ones again.
     OBHOD_distance_left = i;
-    WarmRings(batch);
-    for (Subject* s : batch) s->Off_LightCanEat();
+    InFews(batch, WarmRings, [](Subject* s, size_t) { s->Off_LightCanEat(); });
     batch.clear();
 
     const float far = z + kAhead * S;
@@ -254,13 +273,12 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     for (int k = std::max(first, seenEnd); k <= last; ++k) LightOrNot(k);
     examinedEnd = std::max(seenEnd, last + 1);
-    WarmRings(batch);
-    for (Subject* s : batch) {
+    InFews(batch, WarmRings, [](Subject* s, size_t) {
         if (s->isMeCanEat)
             s->Go_LightCanEat();
         else
             s->Off_LightCanEat();
-    }
+    });
     batch.clear();
 }
 
