@@ -6,8 +6,8 @@
 #include "platform/scene/Prefab.h"
 #include "platform/services/Log.h"
 
+#include <deque>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -40,12 +40,23 @@ private:
 };
 
 // Implemented by pooled components; P are the spawn parameters (none for most modules).
+template <class TValue, class... P>
+class MemoryPool;
+
 template <class... P>
 class IPoolable {
 public:
     virtual ~IPoolable() = default;
     virtual void OnDespawned() = 0;
     virtual void OnSpawned(P... params, IMemoryPool* pool) = 0;
+
+private:
+    template <class, class...>
+    friend class MemoryPool;
+    // The pool that made this instance and the instance's slot in it, so that a return finds the
+    // slot without a look-up. A copy keeps them, and the pool tells it from its instance.
+    const IMemoryPool* poolOwner_ = nullptr;
+    void* poolSlot_ = nullptr;
 };
 
 template <class TValue, class... P>
@@ -79,37 +90,51 @@ public:
 
     void Despawn(Component* item) override {
         auto* v = dynamic_cast<TValue*>(item);
-        auto it = v ? slots_.find(v) : slots_.end();
-        if (it == slots_.end() || !it->second.out) return;
-        it->second.out = false;
+        Slot* slot = v ? SlotOf(v) : nullptr;
+        if (!slot || !slot->out) return;
+        slot->out = false;
         --active_;
         v->OnDespawned();
         v->gameObject().SetActive(false);
-        inactive_.push_back(&it->second);
+        inactive_.push_back(slot);
     }
 
     int NumActive() const override { return active_; }
     int NumInactive() const override { return static_cast<int>(inactive_.size()); }
 
 private:
-    // What the pool knows of one instance. Waiting instances are kept as their slots, so that a
-    // spawn reads one place instead of looking the instance up.
+    // What the pool knows of one instance. Waiting instances are kept as their slots, and every
+    // instance knows its own, so that neither a spawn nor a return looks the instance up.
     struct Slot {
         TValue* value = nullptr;
         ObjectId id;
         bool out = false;
     };
+    using Poolable = IPoolable<P...>;
+    // This pool's slot of v, or null when v did not come from this pool.
+    Slot* SlotOf(TValue* v) const {
+        const Poolable& p = *v;
+        if (p.poolOwner_ != this) return nullptr;
+        auto* slot = static_cast<Slot*>(p.poolSlot_);
+        return slot && slot->value == v ? slot : nullptr;
+    }
     Slot* Grow() {
         TValue* v = make_();
         if (!v) return nullptr;
-        Slot& slot = slots_[v];
-        slot = Slot{v, v->id(), false};
-        return &slot;
+        Slot* slot = SlotOf(v);
+        if (!slot) {
+            slot = &slots_.emplace_back();
+            Poolable& p = *v;
+            p.poolOwner_ = this;
+            p.poolSlot_ = slot;
+        }
+        *slot = Slot{v, v->id(), false};
+        return slot;
     }
     Make make_;
     std::vector<Slot*> inactive_;
-    // One slot per instance; a map's entries stay where they are while it grows.
-    std::unordered_map<TValue*, Slot> slots_;
+    // One slot per instance; a deque's elements stay where they are while it grows.
+    std::deque<Slot> slots_;
     int active_ = 0;
 };
 
