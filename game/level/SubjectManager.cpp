@@ -63,8 +63,15 @@ void WarmRings(Subject* const* first, size_t count) {
     }
     for (size_t i = 0; i < count; ++i) {
         __builtin_prefetch(transforms[i]->children().data());
-        if (rings[i]) Prefetch(&rings[i]->transform());
+        if (rings[i]) {
+            Prefetch(&rings[i]->transform());
+            __builtin_prefetch(rings[i]->gameObject().components().data());
+        }
     }
+    // A shown ring is switched off when hidden: each of its components is told.
+    for (size_t i = 0; i < count; ++i)
+        if (rings[i])
+            for (const auto& c : rings[i]->gameObject().components()) __builtin_prefetch(c.get());
 }
 
 // Runs change(subject, index) on every subject of batch in order, a few at a time, each few
