@@ -7,6 +7,8 @@
 #include "platform/scene/GameObject.h"
 #include "platform/tween/Shortcuts.h"
 
+#include <typeinfo>
+
 namespace Runner {
 
 
@@ -53,7 +55,13 @@ eng::MaterialPtr Subject::OwnMaterial() const {
 void Subject::Go_LightCanEat() {
     if (isLightCanEat) return;
     Groundwork::AbstractEffect* shown = effectManager->Show(Groundwork::TypeEffect::CanEat, transform().position());
-    auto* ring = dynamic_cast<Groundwork::Effect_CanEat*>(shown);
+    // The pool hands out rings of exactly this kind; the cast's walk of the class tree is left for
+    // anything else it might have been set up with.
+    Groundwork::Effect_CanEat* ring = nullptr;
+    if (shown && typeid(*shown) == typeid(Groundwork::Effect_CanEat))
+        ring = static_cast<Groundwork::Effect_CanEat*>(shown);
+    else
+        ring = dynamic_cast<Groundwork::Effect_CanEat*>(shown);
     if (!ring) {
         // A pool of the wrong kind: give the effect back rather than leave it out for good.
         if (shown) shown->Hide();

@@ -1,8 +1,11 @@
 #include "game/level/SubjectManager.h"
 
+#include "framework/pools/EffectKinds.h"
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
 #include "game/player/PL_Main.h"
+#include "platform/render/Renderer.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
 
 #include <algorithm>
@@ -15,6 +18,73 @@ Subject* Live(const eng::Ref<Subject>& ref) {
     Subject* s = ref.get();
     return s && !s->isDel ? s : nullptr;
 }
+
+// Asks for every cache line of *p without waiting for any.
+template <class T>
+void Prefetch(const T* p) {
+    constexpr uintptr_t kLine = 64;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(kLine - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + sizeof(T);
+    for (uintptr_t a = begin; a < end; a += kLine) __builtin_prefetch(reinterpret_cast<const void*>(a));
+}
+
+// Subjects are changed a few at a time, with what the few read asked for just before. Asked for
+// all at once, the first ones' lines would have been pushed out again by the time their turn came.
+constexpr size_t kFew = 8;
+
+// What a colour change reads and writes: first the subjects, then (once their pointers have come
+// in) their objects and renderers.
+void WarmColours(Subject* const* first, size_t count) {
+    for (size_t i = 0; i < count; ++i) Prefetch(first[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const Subject* s = first[i];
+        Prefetch(&s->gameObject());
+        if (const eng::Renderer* r = s->_renderer.get()) Prefetch(r);
+    }
+}
+
+// What showing or hiding a ring reads: the subject's object and transform, where the ring will
+// hang (the transform's list of children), and for a shown ring its own object and transform.
+// Each pass reads only pointers that the pass before it asked for.
+void WarmRings(Subject* const* first, size_t count) {
+    const Groundwork::Effect_CanEat* rings[kFew];
+    const eng::Transform* transforms[kFew];
+    for (size_t i = 0; i < count; ++i) Prefetch(first[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const Subject* s = first[i];
+        Prefetch(&s->gameObject());
+        rings[i] = s->effect_CanEat.get();
+        if (rings[i]) Prefetch(rings[i]);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        transforms[i] = &first[i]->transform();
+        Prefetch(transforms[i]);
+        if (rings[i]) Prefetch(&rings[i]->gameObject());
+    }
+    for (size_t i = 0; i < count; ++i) {
+        __builtin_prefetch(transforms[i]->children().data());
+        if (rings[i]) {
+            Prefetch(&rings[i]->transform());
+            __builtin_prefetch(rings[i]->gameObject().components().data());
+        }
+    }
+    // A shown ring is switched off when hidden: each of its components is told.
+    for (size_t i = 0; i < count; ++i)
+        if (rings[i])
+            for (const auto& c : rings[i]->gameObject().components()) __builtin_prefetch(c.get());
+}
+
+// Runs change(subject, index) on every subject of batch in order, a few at a time, each few
+// warmed first.
+template <class Change>
+void InFews(const std::vector<Subject*>& batch, void (*warm)(Subject* const*, size_t), Change change) {
+    for (size_t b = 0; b < batch.size(); b += kFew) {
+        const size_t count = std::min(kFew, batch.size() - b);
+        warm(&batch[b], count);
+        for (size_t i = b; i < b + count; ++i) change(batch[i], i);
+    }
+}
+
 } // namespace
 
 void SubjectManager::Inject(eng::Injector& in) {
@@ -76,6 +146,7 @@ void SubjectManager::Start() {
     // Room for every subject once, so that noting changes never allocates in play.
     changedS.reserve(static_cast<size_t>(countSubjectS));
     isChanged.assign(static_cast<size_t>(countSubjectS), false);
+    batch.reserve(static_cast<size_t>(countSubjectS));
     OBHOD_subjectS_first();
     subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
     Check_na_light(true);
@@ -118,14 +189,18 @@ void SubjectManager::OBHOD_subjectS_first() {
 void SubjectManager::OBHOD_subjectS() {
     const float S = cash_sizePlayer;
     const int n = countSubjectS;
+    // Both walks find their subjects first and change them after: a change reads nothing that
+    // decides a walk, and calls nothing back.
+    batch.clear();
     int i = OBHOD_left;
     for (; i < n; ++i) {
         Subject* s = Live(subjectS[static_cast<size_t>(i)]);
         if (!s) continue;
         if (s->scaleSize >= S / 5) break;
-        s->Color_OFF(1, true);
+        batch.push_back(s);
     }
     OBHOD_left = i;
+    const size_t tooSmall = batch.size();
 
     // A jump in size can take subjects from too big straight to too small; the walk above has
     // already classed those, so this one starts at the lower bound at the earliest.
@@ -134,9 +209,17 @@ void SubjectManager::OBHOD_subjectS() {
         Subject* s = Live(subjectS[static_cast<size_t>(i)]);
         if (!s) continue;
         if (s->scaleSize > S * 0.5f) break;
-        s->Color_ON(1);
+        batch.push_back(s);
     }
     OBHOD_right = i;
+
+    InFews(batch, WarmColours, [tooSmall](Subject* s, size_t k) {
+        if (k < tooSmall)
+            s->Color_OFF(1, true);
+        else
+            s->Color_ON(1);
+    });
+    batch.clear();
 
     Check_na_light(true);
 }
@@ -151,16 +234,21 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     const float z = PlayerZ();
     const float S = cash_sizePlayer;
 
+    // Subjects left behind lose their rings; they are found first and changed after, as in the
+    // reclassification, and only those with a ring out are touched again.
     const float back = z - kBehind * S;
+    batch.clear();
     int i = OBHOD_distance_left;
     for (; i < n; ++i) {
         Subject* s = Live(subjectS_distance[static_cast<size_t>(i)]);
         if (!s) continue;
         if (s->transform().position().z >= back) break;
-        s->Off_LightCanEat();
+        if (s->isLightCanEat) batch.push_back(s);
     }
     // Once every subject is behind, the window stays empty instead of lighting old ones again.
     OBHOD_distance_left = i;
+    InFews(batch, WarmRings, [](Subject* s, size_t) { s->Off_LightCanEat(); });
+    batch.clear();
 
     const float far = z + kAhead * S;
     for (int k = OBHOD_distance_right; k < n; ++k) {
@@ -176,6 +264,8 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     // ends only move up, so an entry already looked at was in the window at the last check and
     // left in line then; it needs another look only if its subject changed since. In index order:
     // first those, then the entries the window reaches for the first time.
+    // Deciding an entry reads nothing that showing or hiding another one changes, so the entries
+    // are all decided first and the rings shown and hidden after, in the same order.
     const int first = OBHOD_distance_left;
     const int last = std::min(OBHOD_distance_right, n - 1);
     const int seenEnd = examinedEnd;
@@ -190,6 +280,13 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     for (int k = std::max(first, seenEnd); k <= last; ++k) LightOrNot(k);
     examinedEnd = std::max(seenEnd, last + 1);
+    InFews(batch, WarmRings, [](Subject* s, size_t) {
+        if (s->isMeCanEat)
+            s->Go_LightCanEat();
+        else
+            s->Off_LightCanEat();
+    });
+    batch.clear();
 }
 
 void SubjectManager::LightOrNot(int k) {
@@ -198,10 +295,10 @@ void SubjectManager::LightOrNot(int k) {
     const bool edible = s && s->isMeCanEat;
     if (edible && !subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = true;
-        s->Go_LightCanEat();
+        batch.push_back(s);
     } else if (!edible && subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = false;
-        if (s) s->Off_LightCanEat();
+        if (s) batch.push_back(s);
     }
 }
 

@@ -61,7 +61,8 @@ private:
     friend class Subject;
     float PlayerSize() const;
     float PlayerZ() const;
-    // The window loop's step for one entry of subjectS_distance.
+    // The window loop's step for one entry of subjectS_distance: notes the entry's subject in
+    // batch when its ring is to be shown or hidden.
     void LightOrNot(int k);
     // From a subject whose edibility changed, or that is going away: the window loop looks at it
     // again. Entries it has looked at before and that nothing changed since need no second look.
@@ -72,6 +73,10 @@ private:
     // Entries looked at before whose subject changed since the last window check; each once.
     std::vector<int> changedS;
     std::vector<bool> isChanged;
+    // The subjects one walk changes, gathered before any is changed: a change touches the
+    // subject, its object, its renderer or its transform, each elsewhere in memory, and asking
+    // for all of them at once costs about what waiting for one subject's costs.
+    std::vector<Subject*> batch;
 };
 
 } // namespace Runner

@@ -7,8 +7,8 @@
 #include "platform/services/Log.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -41,12 +41,23 @@ private:
 };
 
 // Implemented by pooled components; P are the spawn parameters (none for most modules).
+template <class TValue, class... P>
+class MemoryPool;
+
 template <class... P>
 class IPoolable {
 public:
     virtual ~IPoolable() = default;
     virtual void OnDespawned() = 0;
     virtual void OnSpawned(P... params, IMemoryPool* pool) = 0;
+
+private:
+    template <class, class...>
+    friend class MemoryPool;
+    // The pool that made this instance and the instance's slot in it, so that a return finds the
+    // slot without a look-up. A copy keeps them, and the pool tells it from its instance.
+    const IMemoryPool* poolOwner_ = nullptr;
+    void* poolSlot_ = nullptr;
 };
 
 template <class TValue, class... P>
@@ -55,22 +66,23 @@ public:
     using Make = std::function<TValue*()>;
     MemoryPool(Make make, int initialSize) : make_(std::move(make)) {
         for (int i = 0; i < initialSize; ++i)
-            if (TValue* v = Grow()) inactive_.push_back(v);
+            if (Slot* slot = Grow()) inactive_.push_back(slot);
     }
 
     TValue* Spawn(P... params) {
-        TValue* v = nullptr;
-        while (!v && !inactive_.empty()) {
-            v = inactive_.back();
+        Slot* slot = nullptr;
+        while (!slot && !inactive_.empty()) {
+            slot = inactive_.back();
             inactive_.pop_back();
-            if (!Object::IsAlive(ids_[v])) v = nullptr; // destroyed behind the pool's back
+            if (!Object::IsAlive(slot->id)) slot = nullptr; // destroyed behind the pool's back
         }
-        if (!v) {
-            v = Grow();
-            if (v) ++grown_;
+        if (!slot) {
+            slot = Grow();
+            if (slot) ++grown_;
         }
-        if (!v) return nullptr;
-        out_[v] = true;
+        if (!slot) return nullptr;
+        TValue* v = slot->value;
+        slot->out = true;
         ++active_;
         v->gameObject().SetActive(true);
         v->OnSpawned(params..., this);
@@ -79,33 +91,53 @@ public:
 
     void Despawn(Component* item) override {
         auto* v = dynamic_cast<TValue*>(item);
-        auto it = v ? out_.find(v) : out_.end();
-        if (it == out_.end() || !it->second) return;
-        it->second = false;
+        Slot* slot = v ? SlotOf(v) : nullptr;
+        if (!slot || !slot->out) return;
+        slot->out = false;
         --active_;
         v->OnDespawned();
         v->gameObject().SetActive(false);
-        inactive_.push_back(v);
+        inactive_.push_back(slot);
     }
 
     int NumActive() const override { return active_; }
     int NumInactive() const override { return static_cast<int>(inactive_.size()); }
 
 private:
-    TValue* Grow() {
+    // What the pool knows of one instance. Waiting instances are kept as their slots, and every
+    // instance knows its own, so that neither a spawn nor a return looks the instance up.
+    struct Slot {
+        TValue* value = nullptr;
+        ObjectId id;
+        bool out = false;
+    };
+    using Poolable = IPoolable<P...>;
+    // This pool's slot of v, or null when v did not come from this pool.
+    Slot* SlotOf(TValue* v) const {
+        const Poolable& p = *v;
+        if (p.poolOwner_ != this) return nullptr;
+        auto* slot = static_cast<Slot*>(p.poolSlot_);
+        return slot && slot->value == v ? slot : nullptr;
+    }
+    Slot* Grow() {
         TValue* v = make_();
-        if (v) {
-            out_[v] = false;
-            ids_[v] = v->id();
+        if (!v) return nullptr;
+        Slot* slot = SlotOf(v);
+        if (!slot) {
+            slot = &slots_.emplace_back();
+            Poolable& p = *v;
+            p.poolOwner_ = this;
+            p.poolSlot_ = slot;
             // Every instance may come back at once: despawning never grows the list.
-            if (inactive_.capacity() < out_.size()) inactive_.reserve(std::max(out_.size(), 2 * inactive_.capacity()));
+            if (inactive_.capacity() < slots_.size()) inactive_.reserve(std::max(slots_.size(), 2 * inactive_.capacity()));
         }
-        return v;
+        *slot = Slot{v, v->id(), false};
+        return slot;
     }
     Make make_;
-    std::vector<TValue*> inactive_;
-    std::unordered_map<TValue*, bool> out_;
-    std::unordered_map<TValue*, ObjectId> ids_;
+    std::vector<Slot*> inactive_;
+    // One slot per instance; a deque's elements stay where they are while it grows.
+    std::deque<Slot> slots_;
     int active_ = 0;
 };
 

@@ -417,6 +417,47 @@ TEST_F(EngineTest, PoolActivatesBeforeSpawnHookDeactivatesAfterDespawnHookAndGro
                                                  "despawned active=1", "despawned active=1"}));
 }
 
+TEST_F(EngineTest, APoolTakesBackOnlyWhatItHandedOutAndHasNotHadBack) {
+    assets.Write("templates/item.json", R"({"name": "Item", "components": [{"type": "PoolItem"}]})");
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "A", "context": true,
+         "components": [{"type": "PoolInstaller", "poolSize": 1, "PrefabItem": "item"}, {"type": "PoolUser"}]},
+        {"name": "B", "context": true,
+         "components": [{"type": "PoolInstaller", "poolSize": 1, "PrefabItem": "item"}, {"type": "PoolUser"}]}]})"));
+    auto* a = e->world().Find("A")->GetComponent<PoolUser>()->factory;
+    auto* b = e->world().Find("B")->GetComponent<PoolUser>()->factory;
+    ASSERT_TRUE(a && b && a->pool() != b->pool());
+    PoolItem* fromB = b->Create();
+    GameObject* looseObject = e->Instantiate(e->assets().LoadTemplate("item"));
+    PoolItem* loose = looseObject ? looseObject->GetComponent<PoolItem>() : nullptr;
+    PoolItem* back = a->Create();
+    PoolItem* out = a->Create(); // grown
+    ASSERT_TRUE(fromB && loose && back && out);
+    a->pool()->Despawn(back);
+
+    struct Case {
+        const char* what;
+        PoolItem* item;
+    };
+    for (const Case& c : {Case{"another pool's instance", fromB}, Case{"an instance no pool made", loose},
+                          Case{"an instance already back", back}}) {
+        const bool active = c.item->gameObject().activeSelf();
+        a->pool()->Despawn(c.item);
+        EXPECT_EQ(a->pool()->NumActive(), 1) << c.what;
+        EXPECT_EQ(a->pool()->NumInactive(), 1) << c.what;
+        EXPECT_EQ(c.item->gameObject().activeSelf(), active) << c.what;
+    }
+    EXPECT_EQ(b->pool()->NumActive(), 1) << "the other pool still counts its instance out";
+
+    b->pool()->Despawn(fromB);
+    a->pool()->Despawn(out);
+    EXPECT_FALSE(fromB->gameObject().activeSelf());
+    EXPECT_EQ(b->pool()->NumInactive(), 1);
+    EXPECT_EQ(a->pool()->NumInactive(), 2);
+    EXPECT_EQ(a->Create(), out) << "the last one back is handed out first";
+}
+
 TEST_F(EngineTest, ReferencesAndFieldsFromSceneAndTemplate) {
     assets.Write("templates/pair.json", R"({"name": "Pair",
         "components": [{"type": "Holder", "tracer": "Inner", "where": "."}],
