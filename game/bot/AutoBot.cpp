@@ -50,7 +50,34 @@ float HalfWidthOf(const eng::GameObject& go, std::vector<eng::Collider*>& collid
     return half > 0 ? half : fallback;
 }
 
+// Pre-order over the hierarchy, roots in order, leaving out inactive subtrees: nothing under an
+// inactive object is active.
+template <class F>
+void WalkActive(eng::Transform& t, F& f) {
+    eng::GameObject& go = t.gameObject();
+    if (!go.activeInHierarchy()) return;
+    f(go);
+    for (eng::Transform* child : t.children()) WalkActive(*child, f);
+}
+
 } // namespace
+
+bool AutoBot::TypeMemo::Watches(const eng::Component& c) {
+    const std::type_info* type = &typeid(c);
+    size_t i = (reinterpret_cast<uintptr_t>(type) >> 4) & (kSlots - 1);
+    for (size_t probe = 0; probe < kSlots; ++probe, i = (i + 1) & (kSlots - 1)) {
+        Slot& slot = slots_[i];
+        if (slot.type == type) return slot.watched;
+        if (!slot.type) {
+            slot.type = type;
+            slot.watched = dynamic_cast<const Subject*>(&c) || dynamic_cast<const ZoneBasic*>(&c) ||
+                           dynamic_cast<const ObjSubject*>(&c);
+            return slot.watched;
+        }
+    }
+    // More types than slots: answer without keeping it.
+    return dynamic_cast<const Subject*>(&c) || dynamic_cast<const ZoneBasic*>(&c) || dynamic_cast<const ObjSubject*>(&c);
+}
 
 AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x9E3779B97F4A7C15ull + 1) {}
 
@@ -144,12 +171,20 @@ void AutoBot::OnScene(eng::World& world) {
 
 void AutoBot::Collect(eng::World& world) {
     things_.clear();
-    world.activeScene().ForEachObject([&](eng::GameObject& go) {
-        if (!go.activeInHierarchy()) return;
-        if (go.GetComponent<Subject>() || go.GetComponent<ZoneBasic>() || go.GetComponent<ObjSubject>() ||
+    auto look = [&](eng::GameObject& go) {
+        bool typed = false;
+        for (const auto& c : go.components())
+            if (watchedTypes_.Watches(*c)) {
+                typed = true;
+                break;
+            }
+        // The memo only narrows the look: the components themselves still decide (one may be on
+        // its way out).
+        if ((typed && (go.GetComponent<Subject>() || go.GetComponent<ZoneBasic>() || go.GetComponent<ObjSubject>())) ||
             go.CompareTag("Enemy"))
             things_.push_back({&go, go.transform().position(), -1, 0, 0});
-    });
+    };
+    for (eng::Transform* root : world.activeScene().rootTransforms()) WalkActive(*root, look);
     framesSinceCollect_ = 0;
 }
 
@@ -215,15 +250,14 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
         if (std::isfinite(r)) right = r;
         if (right < left) std::swap(left, right);
     }
-    // The blob's body and its enemy sphere: whichever reaches further aside.
-    float blobHalf = 0.5f * size;
-    if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
-        blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), colliders_, blobHalf));
-    if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
-        blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), colliders_, blobHalf));
-
     if (--decideIn_ <= 0) {
         decideIn_ = 3;
+        // The blob's body and its enemy sphere: whichever reaches further aside.
+        float blobHalf = 0.5f * size;
+        if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
+            blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), colliders_, blobHalf));
+        if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
+            blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), colliders_, blobHalf));
         ahead_.clear();
         const float tenths = static_cast<float>(PL_Collider::SizeInTenths(size));
         for (auto& w : things_) {
@@ -244,7 +278,6 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             t.z = at.z;
             t.vx = std::clamp(w.vx, -50.0f, 50.0f);
             t.vz = std::clamp(w.vz, -50.0f, 50.0f);
-            t.halfWidth = HalfWidthOf(*go, colliders_);
             if (const auto* s = go->GetComponent<Subject>()) {
                 if (s->isDel) continue;
                 if (go->CompareTag(kTagSubject) && s->isMeCanEat) {
@@ -268,6 +301,8 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             } else {
                 continue;
             }
+            // Only for what is kept: the look at colliders is the dear part.
+            t.halfWidth = HalfWidthOf(*go, colliders_);
             ahead_.push_back(t);
         }
         const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;

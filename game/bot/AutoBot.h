@@ -9,12 +9,16 @@
 #include "platform/math/Vector.h"
 #include "platform/scene/Ref.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 namespace eng {
 class Collider;
+class Component;
 class GameObject;
 class Scene;
 class World;
@@ -88,6 +92,21 @@ private:
     float clock_ = 0;
     int64_t framesSinceCollect_ = 0;
     std::vector<Thing> ahead_;
+    // Which component types make an object one the bot watches, by dynamic type: the look every
+    // few frames asks it of every component of every active object.
+    class TypeMemo {
+    public:
+        bool Watches(const eng::Component& c);
+
+    private:
+        static constexpr size_t kSlots = 128;
+        struct Slot {
+            const std::type_info* type = nullptr;
+            bool watched = false;
+        };
+        std::array<Slot, kSlots> slots_{};
+    };
+    TypeMemo watchedTypes_;
     std::vector<eng::Collider*> colliders_;
 
     // The pointer as the bot holds it.
