@@ -260,6 +260,8 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), colliders_, blobHalf));
         ahead_.clear();
         const float tenths = static_cast<float>(PL_Collider::SizeInTenths(size));
+        const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;
+        const float lookAhead = std::clamp(forwardSpeed_ * 3.0f, 6.0f, 30.0f);
         for (auto& w : things_) {
             const eng::GameObject* go = w.object.get();
             if (!go || !go->activeInHierarchy()) continue;
@@ -273,6 +275,8 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             w.last = at;
             w.seenAt = clock_;
             if (at.z < p.z - 2 || at.z > p.z + 60) continue;
+            // What lane scoring would pass over anyway is not looked at more closely.
+            if (const float dz = at.z - p.z; dz < -blobHalf || dz > lookAhead) continue;
             Thing t;
             t.x = at.x;
             t.z = at.z;
@@ -305,8 +309,6 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             t.halfWidth = HalfWidthOf(*go, colliders_);
             ahead_.push_back(t);
         }
-        const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;
-        const float lookAhead = std::clamp(forwardSpeed_ * 3.0f, 6.0f, 30.0f);
         std::uniform_real_distribution<float> jitter(0.0f, noise_);
         float best = -std::numeric_limits<float>::infinity();
         float bestX = targetX_;
