@@ -50,16 +50,6 @@ float HalfWidthOf(const eng::GameObject& go, std::vector<eng::Collider*>& collid
     return half > 0 ? half : fallback;
 }
 
-// Pre-order over the hierarchy, roots in order, leaving out inactive subtrees: nothing under an
-// inactive object is active.
-template <class F>
-void WalkActive(eng::Transform& t, F& f) {
-    eng::GameObject& go = t.gameObject();
-    if (!go.activeInHierarchy()) return;
-    f(go);
-    for (eng::Transform* child : t.children()) WalkActive(*child, f);
-}
-
 } // namespace
 
 bool AutoBot::TypeMemo::Watches(const eng::Component& c) {
@@ -158,6 +148,7 @@ void AutoBot::OnScene(eng::World& world) {
     startDelay_ = kStartDelayMin + static_cast<int>(random_() % 20);
     gameManager_ = world.FindObjectOfType<GameManager>();
     things_.clear();
+    knownValid_ = false;
     framesSinceCollect_ = 1 << 20;
     resultFrames_ = 0;
     tapCooldown_ = 0;
@@ -169,22 +160,73 @@ void AutoBot::OnScene(eng::World& world) {
     noise_ = 0.2f + 0.4f * static_cast<float>(random_() % 1000) / 1000.0f;
 }
 
-void AutoBot::Collect(eng::World& world) {
-    things_.clear();
-    auto look = [&](eng::GameObject& go) {
-        bool typed = false;
-        for (const auto& c : go.components())
-            if (watchedTypes_.Watches(*c)) {
-                typed = true;
-                break;
-            }
-        // The memo only narrows the look: the components themselves still decide (one may be on
-        // its way out).
-        if ((typed && (go.GetComponent<Subject>() || go.GetComponent<ZoneBasic>() || go.GetComponent<ObjSubject>())) ||
-            go.CompareTag("Enemy"))
-            things_.push_back({&go, go.transform().position(), -1, 0, 0});
+bool AutoBot::Carries(const eng::GameObject& go) {
+    for (const auto& c : go.components())
+        if (watchedTypes_.Watches(*c)) return true;
+    return go.CompareTag("Enemy");
+}
+
+bool AutoBot::Stamped(const std::vector<uint64_t>& marks, const eng::GameObject& go) const {
+    const uint32_t i = go.id().index;
+    return i < marks.size() && marks[i] == lookStamp_;
+}
+
+void AutoBot::Stamp(std::vector<uint64_t>& marks, const eng::GameObject& go) {
+    const uint32_t i = go.id().index;
+    if (i >= marks.size()) marks.resize(std::max<size_t>(i + 1, marks.size() * 2), 0);
+    marks[i] = lookStamp_;
+}
+
+void AutoBot::UpdateKnown(eng::Scene& scene) {
+    auto add = [&](eng::GameObject& go) {
+        const eng::ObjectId id = go.id();
+        if (id.index >= knownGeneration_.size())
+            knownGeneration_.resize(std::max<size_t>(id.index + 1, knownGeneration_.size() * 2), 0);
+        if (knownGeneration_[id.index] == id.generation) return;
+        knownGeneration_[id.index] = id.generation;
+        known_.push_back(&go);
     };
-    for (eng::Transform* root : world.activeScene().rootTransforms()) WalkActive(*root, look);
+    const bool caughtUp = knownValid_ && scene.ForEachCarriedChangeSince(journalAt_, [&](eng::ObjectId id) {
+        auto* go = dynamic_cast<eng::GameObject*>(eng::Object::Resolve(id));
+        if (go && &go->scene() == &scene && Carries(*go)) add(*go);
+    });
+    if (!caughtUp) {
+        known_.clear();
+        std::fill(knownGeneration_.begin(), knownGeneration_.end(), 0);
+        scene.ForEachObject([&](eng::GameObject& go) {
+            if (Carries(go)) add(go);
+        });
+        knownValid_ = true;
+    }
+    journalAt_ = scene.carriedChanges();
+    known_.erase(std::remove_if(known_.begin(), known_.end(), [](const eng::Ref<eng::GameObject>& r) { return !r.get(); }),
+                 known_.end());
+}
+
+void AutoBot::Collect(eng::World& world) {
+    eng::Scene& scene = world.activeScene();
+    UpdateKnown(scene);
+    // What the look keeps, and every object on the way down to it from its root.
+    ++lookStamp_;
+    for (const auto& ref : known_) {
+        eng::GameObject* go = ref.get();
+        if (!go || &go->scene() != &scene || !go->activeInHierarchy()) continue;
+        if (!go->GetComponent<Subject>() && !go->GetComponent<ZoneBasic>() && !go->GetComponent<ObjSubject>() &&
+            !go->CompareTag("Enemy"))
+            continue;
+        Stamp(watched_, *go);
+        for (eng::GameObject* up = go; up && !Stamped(onPath_, *up); up = up->parentObject()) Stamp(onPath_, *up);
+    }
+    // The kept objects in hierarchy order (pre-order, roots in order), as a walk of the whole scene
+    // would meet them: lane scoring adds up what it meets in this order.
+    things_.clear();
+    auto visit = [&](auto& self, eng::Transform& t) -> void {
+        eng::GameObject& go = t.gameObject();
+        if (!Stamped(onPath_, go)) return;
+        if (Stamped(watched_, go)) things_.push_back({&go, go.transform().position(), -1, 0, 0});
+        for (eng::Transform* child : t.children()) self(self, *child);
+    };
+    for (eng::Transform* root : scene.rootTransforms()) visit(visit, *root);
     framesSinceCollect_ = 0;
 }
 

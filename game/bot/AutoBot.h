@@ -71,6 +71,11 @@ public:
 private:
     void OnScene(eng::World& world);
     void Collect(eng::World& world);
+    // Whether the object carries what the look is after (a subject, a gate, an obstacle, an enemy).
+    bool Carries(const eng::GameObject& go);
+    void UpdateKnown(eng::Scene& scene);
+    bool Stamped(const std::vector<uint64_t>& marks, const eng::GameObject& go) const;
+    void Stamp(std::vector<uint64_t>& marks, const eng::GameObject& go);
     void Steer(eng::Input& input, const PL_Main& player, float dt);
     void TapResultButton(eng::World& world, eng::Input& input);
     void Press(eng::Input& input, eng::Vector2 at);
@@ -107,6 +112,16 @@ private:
         std::array<Slot, kSlots> slots_{};
     };
     TypeMemo watchedTypes_;
+    // Every object of the scene that carries what the look is after, active or not, in no order;
+    // kept up to date from the scene's journal of carried changes, so the look need not walk the
+    // whole scene. knownGeneration_ is, per object slot, the generation of the object known there.
+    std::vector<eng::Ref<eng::GameObject>> known_;
+    std::vector<uint32_t> knownGeneration_;
+    bool knownValid_ = false;
+    uint64_t journalAt_ = 0;
+    // Per object slot, the look that last marked it as kept, or as on the way down to a kept one.
+    std::vector<uint64_t> watched_, onPath_;
+    uint64_t lookStamp_ = 0;
     std::vector<eng::Collider*> colliders_;
 
     // The pointer as the bot holds it.

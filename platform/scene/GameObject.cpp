@@ -44,11 +44,18 @@ void GameObject::SetLayer(int layer) {
 
 uint64_t GameObject::layerChanges() { return LayerChanges(); }
 
+void GameObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    scene_->NoteCarried(*this);
+}
+
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component) return nullptr;
     Component* c = component.get();
     c->gameObject_ = this;
     components_.push_back(std::move(component));
+    scene_->NoteCarried(*this);
     if (live_ && activeInHierarchy_) {
         World& world = scene_->world();
         c->awoken_ = true;

@@ -77,6 +77,7 @@ void Scene::MoveSubtree(GameObject& go, Scene& to) {
         g->scene_ = &to;
         g->sceneIndex_ = to.objects_.size();
         to.objects_.push_back(std::move(owned));
+        to.NoteCarried(*g);
     }
     if (!go.transform_->parent_) to.AddRoot(go.transform_);
 }
