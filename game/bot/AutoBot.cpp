@@ -69,7 +69,12 @@ bool AutoBot::TypeMemo::Watches(const eng::Component& c) {
     return dynamic_cast<const Subject*>(&c) || dynamic_cast<const ZoneBasic*>(&c) || dynamic_cast<const ObjSubject*>(&c);
 }
 
-AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x9E3779B97F4A7C15ull + 1) {}
+AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x9E3779B97F4A7C15ull + 1) {
+    // Room up front: the looks at the level fill these as it comes into view, mid-run.
+    things_.reserve(256);
+    ahead_.reserve(256);
+    colliders_.reserve(64);
+}
 
 float AutoBot::PixelsForOffset(float offset, int screenWidth) {
     return offset / kDragGain * static_cast<float>(screenWidth);
@@ -193,9 +198,14 @@ void AutoBot::UpdateKnown(eng::Scene& scene) {
     if (!caughtUp) {
         known_.clear();
         std::fill(knownGeneration_.begin(), knownGeneration_.end(), 0);
+        // Room for the level to grow into, so that the looks that follow allocate nothing.
+        const size_t slots = 2 * eng::Object::IdSlots();
+        for (auto* marks : {&watched_, &onPath_}) marks->resize(std::max(marks->size(), slots), 0);
+        knownGeneration_.resize(std::max(knownGeneration_.size(), slots), 0);
         scene.ForEachObject([&](eng::GameObject& go) {
             if (Carries(go)) add(go);
         });
+        known_.reserve(2 * known_.size() + 64);
         knownValid_ = true;
     }
     journalAt_ = scene.carriedChanges();
