@@ -43,10 +43,11 @@ public:
     // reads what changed since it last looked instead of walking the whole scene again.
     uint64_t carriedChanges() const { return carriedCount_; }
     // Calls f(ObjectId) for each object noted since `since` (an earlier carriedChanges(); an object
-    // may come more than once). False, and no call, when the journal no longer reaches back that far.
+    // may come more than once). False, and no call, when the journal no longer reaches back that far
+    // or the count is not one of this scene's (each scene counts from a start of its own).
     template <class F>
     bool ForEachCarriedChangeSince(uint64_t since, F&& f) const {
-        if (since > carriedCount_ || carriedCount_ - since > kCarriedJournal) return false;
+        if (since < carriedBase_ || since > carriedCount_ || carriedCount_ - since > kCarriedJournal) return false;
         for (uint64_t i = since; i < carriedCount_; ++i) f(carried_[i % kCarriedJournal]);
         return true;
     }
@@ -75,7 +76,7 @@ private:
     void Remove(GameObject* go); // deletes it (no hooks); it is no root and no child any more
     void NoteCarried(const GameObject& go) {
         // An object built component by component is noted once.
-        if (carriedCount_ > 0 && carried_[(carriedCount_ - 1) % kCarriedJournal] == go.id()) return;
+        if (carriedCount_ > carriedBase_ && carried_[(carriedCount_ - 1) % kCarriedJournal] == go.id()) return;
         carried_[carriedCount_++ % kCarriedJournal] = go.id();
     }
     // Hands the ownership of go and its subtree to another scene.
@@ -89,7 +90,8 @@ private:
     std::unique_ptr<Attachment> context_;
     static constexpr uint64_t kCarriedJournal = 512;
     std::array<ObjectId, kCarriedJournal> carried_{};
-    uint64_t carriedCount_ = 0;
+    const uint64_t carriedBase_;
+    uint64_t carriedCount_;
 };
 
 } // namespace eng

@@ -84,6 +84,10 @@ TEST(SceneJournal, AReaderTooFarBehindOrFromElsewhereIsToldSo) {
     const uint64_t now = scene.carriedChanges();
     EXPECT_EQ(Noted(o, scene, 0), "<out of reach>");
     EXPECT_EQ(Noted(o, scene, now + 1), "<out of reach>") << "a count this scene never had";
+    EXPECT_EQ(Noted(o, scene, o.world.persistentScene().carriedChanges()), "<out of reach>")
+        << "another scene's count";
+    eng::World later;
+    EXPECT_EQ(Noted(o, later.activeScene(), now), "<out of reach>") << "a count of a scene before it";
     EXPECT_EQ(Noted(o, scene, now - 3), "b a b");
     EXPECT_EQ(Noted(o, scene, now), "");
 }
