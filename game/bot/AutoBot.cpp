@@ -35,21 +35,6 @@ constexpr int kLanes = 13;
 // Frames after a scene starts before the first tap (the start screen settles).
 constexpr int kStartDelayMin = 20;
 
-// Half the sideways extent of an object's colliders (its own and its children's), about its x.
-// `colliders` is a kept buffer, so that the look allocates nothing.
-float HalfWidthOf(const eng::GameObject& go, std::vector<eng::Collider*>& colliders, float fallback = 0.3f) {
-    go.GetComponentsInChildren(colliders);
-    const float x = go.transform().position().x;
-    float half = 0;
-    for (const eng::Collider* c : colliders) {
-        if (!c->enabled()) continue;
-        const eng::Bounds b = c->bounds();
-        const float h = std::max(std::abs(b.center.x + b.extents.x - x), std::abs(b.center.x - b.extents.x - x));
-        if (std::isfinite(h)) half = std::max(half, h);
-    }
-    return half > 0 ? half : fallback;
-}
-
 } // namespace
 
 bool AutoBot::TypeMemo::Watches(const eng::Component& c) {
@@ -74,6 +59,7 @@ AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x
     things_.reserve(256);
     ahead_.reserve(256);
     colliders_.reserve(64);
+    colliderLists_.reserve(4096);
 }
 
 float AutoBot::PixelsForOffset(float offset, int screenWidth) {
@@ -182,6 +168,35 @@ void AutoBot::Stamp(std::vector<uint64_t>& marks, const eng::GameObject& go) {
     marks[i] = lookStamp_;
 }
 
+float AutoBot::HalfWidthOf(const eng::GameObject& go, float fallback) {
+    // Which colliders lie in the subtree is kept per object while no object anywhere is switched
+    // on or off, moved, or given or rid of a component; their bounds are read afresh each time.
+    if (const uint64_t changes = eng::GameObject::hierarchyChanges(); changes != collidersAt_) {
+        collidersAt_ = changes;
+        colliderLists_.clear();
+    }
+    const eng::ObjectId id = go.id();
+    if (id.index >= colliderSpans_.size())
+        colliderSpans_.resize(std::max<size_t>(id.index + 1, colliderSpans_.size() * 2));
+    ColliderSpan& span = colliderSpans_[id.index];
+    if (span.generation != id.generation || span.at != collidersAt_) {
+        go.GetComponentsInChildren(colliders_);
+        span = {id.generation, collidersAt_, static_cast<uint32_t>(colliderLists_.size()),
+                static_cast<uint32_t>(colliders_.size())};
+        colliderLists_.insert(colliderLists_.end(), colliders_.begin(), colliders_.end());
+    }
+    const float x = go.transform().position().x;
+    float half = 0;
+    for (uint32_t i = span.first; i < span.first + span.count; ++i) {
+        const eng::Collider* c = colliderLists_[i];
+        if (!c->enabled()) continue;
+        const eng::Bounds b = c->bounds();
+        const float h = std::max(std::abs(b.center.x + b.extents.x - x), std::abs(b.center.x - b.extents.x - x));
+        if (std::isfinite(h)) half = std::max(half, h);
+    }
+    return half > 0 ? half : fallback;
+}
+
 void AutoBot::UpdateKnown(eng::Scene& scene) {
     auto add = [&](eng::GameObject& go) {
         const eng::ObjectId id = go.id();
@@ -202,6 +217,7 @@ void AutoBot::UpdateKnown(eng::Scene& scene) {
         const size_t slots = 2 * eng::Object::IdSlots();
         for (auto* marks : {&watched_, &onPath_}) marks->resize(std::max(marks->size(), slots), 0);
         knownGeneration_.resize(std::max(knownGeneration_.size(), slots), 0);
+        colliderSpans_.resize(std::max(colliderSpans_.size(), slots));
         scene.ForEachObject([&](eng::GameObject& go) {
             if (Carries(go)) add(go);
         });
@@ -307,9 +323,9 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
         // The blob's body and its enemy sphere: whichever reaches further aside.
         float blobHalf = 0.5f * size;
         if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
-            blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), colliders_, blobHalf));
+            blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), blobHalf));
         if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
-            blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), colliders_, blobHalf));
+            blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), blobHalf));
         ahead_.clear();
         const float tenths = static_cast<float>(PL_Collider::SizeInTenths(size));
         const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;
@@ -358,7 +374,7 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
                 continue;
             }
             // Only for what is kept: the look at colliders is the dear part.
-            t.halfWidth = HalfWidthOf(*go, colliders_);
+            t.halfWidth = HalfWidthOf(*go);
             ahead_.push_back(t);
         }
         std::uniform_real_distribution<float> jitter(0.0f, noise_);

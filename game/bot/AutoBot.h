@@ -122,7 +122,19 @@ private:
     // Per object slot, the look that last marked it as kept, or as on the way down to a kept one.
     std::vector<uint64_t> watched_, onPath_;
     uint64_t lookStamp_ = 0;
+    // Half the sideways extent of an object's colliders (its own and its children's), about its x.
+    float HalfWidthOf(const eng::GameObject& go, float fallback = 0.3f);
     std::vector<eng::Collider*> colliders_;
+    // The colliders of each object's subtree as last found, back to back, and per object slot
+    // where its run starts; all of it stands for the hierarchy as it was at collidersAt_.
+    struct ColliderSpan {
+        uint32_t generation = 0;
+        uint64_t at = 0;
+        uint32_t first = 0, count = 0;
+    };
+    std::vector<eng::Collider*> colliderLists_;
+    std::vector<ColliderSpan> colliderSpans_;
+    uint64_t collidersAt_ = ~uint64_t{0};
 
     // The pointer as the bot holds it.
     bool held_ = false;

@@ -1,5 +1,6 @@
-// The scene's journal of objects given components or tags, or moved into it: what each change
-// notes, in which scene, and how far back a reader can catch up.
+// What the scene layer tells caches about changes: the scene's journal of objects given components
+// or tags, or moved into it (what each change notes, in which scene, how far back a reader can
+// catch up), and the count of changes to which components lie in a subtree.
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/World.h"
@@ -90,6 +91,51 @@ TEST(SceneJournal, AReaderTooFarBehindOrFromElsewhereIsToldSo) {
     EXPECT_EQ(Noted(o, later.activeScene(), now), "<out of reach>") << "a count of a scene before it";
     EXPECT_EQ(Noted(o, scene, now - 3), "b a b");
     EXPECT_EQ(Noted(o, scene, now), "");
+}
+
+struct HierarchyCase {
+    const char* name;
+    std::function<void(Objects&)> change;
+    bool counts;
+};
+
+TEST(HierarchyChanges, CountWhatChangesTheComponentsOfASubtreeAndNothingElse) {
+    const HierarchyCase cases[] = {
+        {"switched off", [](Objects& o) { o.child->SetActive(false); }, true},
+        {"re-parented", [](Objects& o) { o.child->transform().SetParent(&o.b->transform()); }, true},
+        {"made a root", [](Objects& o) { o.child->transform().SetParent(nullptr); }, true},
+        {"given a component", [](Objects& o) { o.b->AddComponent<Marker>(); }, true},
+        {"a component destroyed",
+         [](Objects& o) {
+             o.world.Destroy(o.child->AddComponent<Marker>());
+             const uint64_t before = eng::GameObject::hierarchyChanges();
+             o.world.EndOfFrame();
+             EXPECT_NE(eng::GameObject::hierarchyChanges(), before) << "when it goes, not only when it came";
+         },
+         true},
+        {"an object destroyed", [](Objects& o) { o.world.DestroyImmediate(o.b); }, true},
+        {"moved, turned and scaled",
+         [](Objects& o) {
+             o.a->transform().SetPosition({1, 2, 3});
+             o.a->transform().SetLocalScale({2, 2, 2});
+             o.child->transform().SetLocalEulerAngles({0, 90, 0});
+         },
+         false},
+        {"tagged and layered",
+         [](Objects& o) {
+             o.a->SetTag("Enemy");
+             o.a->SetLayer(3);
+         },
+         false},
+        {"switched on while on", [](Objects& o) { o.a->SetActive(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Objects o;
+        const uint64_t before = eng::GameObject::hierarchyChanges();
+        c.change(o);
+        EXPECT_EQ(eng::GameObject::hierarchyChanges() != before, c.counts);
+    }
 }
 
 } // namespace
