@@ -373,7 +373,7 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             } else {
                 continue;
             }
-            // Only for what is kept: the look at colliders is the dear part.
+            // Only for what is kept: the look at colliders is what costs.
             t.halfWidth = HalfWidthOf(*go);
             ahead_.push_back(t);
         }
