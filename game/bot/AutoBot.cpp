@@ -35,24 +35,32 @@ constexpr int kLanes = 13;
 // Frames after a scene starts before the first tap (the start screen settles).
 constexpr int kStartDelayMin = 20;
 
-// Half the sideways extent of an object's colliders (its own and its children's), about its x.
-// `colliders` is a kept buffer, so that the look allocates nothing.
-float HalfWidthOf(const eng::GameObject& go, std::vector<eng::Collider*>& colliders, float fallback = 0.3f) {
-    go.GetComponentsInChildren(colliders);
-    const float x = go.transform().position().x;
-    float half = 0;
-    for (const eng::Collider* c : colliders) {
-        if (!c->enabled()) continue;
-        const eng::Bounds b = c->bounds();
-        const float h = std::max(std::abs(b.center.x + b.extents.x - x), std::abs(b.center.x - b.extents.x - x));
-        if (std::isfinite(h)) half = std::max(half, h);
-    }
-    return half > 0 ? half : fallback;
-}
-
 } // namespace
 
-AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x9E3779B97F4A7C15ull + 1) {}
+bool AutoBot::TypeMemo::Watches(const eng::Component& c) {
+    const std::type_info* type = &typeid(c);
+    size_t i = (reinterpret_cast<uintptr_t>(type) >> 4) & (kSlots - 1);
+    for (size_t probe = 0; probe < kSlots; ++probe, i = (i + 1) & (kSlots - 1)) {
+        Slot& slot = slots_[i];
+        if (slot.type == type) return slot.watched;
+        if (!slot.type) {
+            slot.type = type;
+            slot.watched = dynamic_cast<const Subject*>(&c) || dynamic_cast<const ZoneBasic*>(&c) ||
+                           dynamic_cast<const ObjSubject*>(&c);
+            return slot.watched;
+        }
+    }
+    // More types than slots: answer without keeping it.
+    return dynamic_cast<const Subject*>(&c) || dynamic_cast<const ZoneBasic*>(&c) || dynamic_cast<const ObjSubject*>(&c);
+}
+
+AutoBot::AutoBot(Options options) : options_(options), random_(options.seed * 0x9E3779B97F4A7C15ull + 1) {
+    // Room up front: the looks at the level fill these as it comes into view, mid-run.
+    things_.reserve(256);
+    ahead_.reserve(256);
+    colliders_.reserve(64);
+    colliderLists_.reserve(4096);
+}
 
 float AutoBot::PixelsForOffset(float offset, int screenWidth) {
     return offset / kDragGain * static_cast<float>(screenWidth);
@@ -132,6 +140,7 @@ void AutoBot::OnScene(eng::World& world) {
     startDelay_ = kStartDelayMin + static_cast<int>(random_() % 20);
     gameManager_ = world.FindObjectOfType<GameManager>();
     things_.clear();
+    knownValid_ = false;
     framesSinceCollect_ = 1 << 20;
     resultFrames_ = 0;
     tapCooldown_ = 0;
@@ -150,14 +159,108 @@ void AutoBot::OnScene(eng::World& world) {
     ScoreLane(0, 0, 0, 0, 0, 0, ahead_, 0);
 }
 
-void AutoBot::Collect(eng::World& world) {
-    things_.clear();
-    world.activeScene().ForEachObject([&](eng::GameObject& go) {
-        if (!go.activeInHierarchy()) return;
-        if (go.GetComponent<Subject>() || go.GetComponent<ZoneBasic>() || go.GetComponent<ObjSubject>() ||
-            go.CompareTag("Enemy"))
-            things_.push_back({&go, go.transform().position(), -1, 0, 0});
+bool AutoBot::Carries(const eng::GameObject& go) {
+    for (const auto& c : go.components())
+        if (watchedTypes_.Watches(*c)) return true;
+    return go.CompareTag("Enemy");
+}
+
+bool AutoBot::Stamped(const std::vector<uint64_t>& marks, const eng::GameObject& go) const {
+    const uint32_t i = go.id().index;
+    return i < marks.size() && marks[i] == lookStamp_;
+}
+
+void AutoBot::Stamp(std::vector<uint64_t>& marks, const eng::GameObject& go) {
+    const uint32_t i = go.id().index;
+    if (i >= marks.size()) marks.resize(std::max<size_t>(i + 1, marks.size() * 2), 0);
+    marks[i] = lookStamp_;
+}
+
+float AutoBot::HalfWidthOf(const eng::GameObject& go, float fallback) {
+    // Which colliders lie in the subtree is kept per object while no object anywhere is switched
+    // on or off, moved, or given or rid of a component; their bounds are read afresh each time.
+    if (const uint64_t changes = eng::GameObject::hierarchyChanges(); changes != collidersAt_) {
+        collidersAt_ = changes;
+        colliderLists_.clear();
+    }
+    const eng::ObjectId id = go.id();
+    if (id.index >= colliderSpans_.size())
+        colliderSpans_.resize(std::max<size_t>(id.index + 1, colliderSpans_.size() * 2));
+    ColliderSpan& span = colliderSpans_[id.index];
+    if (span.generation != id.generation || span.at != collidersAt_) {
+        go.GetComponentsInChildren(colliders_);
+        span = {id.generation, collidersAt_, static_cast<uint32_t>(colliderLists_.size()),
+                static_cast<uint32_t>(colliders_.size())};
+        colliderLists_.insert(colliderLists_.end(), colliders_.begin(), colliders_.end());
+    }
+    const float x = go.transform().position().x;
+    float half = 0;
+    for (uint32_t i = span.first; i < span.first + span.count; ++i) {
+        const eng::Collider* c = colliderLists_[i];
+        if (!c->enabled()) continue;
+        const eng::Bounds b = c->bounds();
+        const float h = std::max(std::abs(b.center.x + b.extents.x - x), std::abs(b.center.x - b.extents.x - x));
+        if (std::isfinite(h)) half = std::max(half, h);
+    }
+    return half > 0 ? half : fallback;
+}
+
+void AutoBot::UpdateKnown(eng::Scene& scene) {
+    auto add = [&](eng::GameObject& go) {
+        const eng::ObjectId id = go.id();
+        if (id.index >= knownGeneration_.size())
+            knownGeneration_.resize(std::max<size_t>(id.index + 1, knownGeneration_.size() * 2), 0);
+        if (knownGeneration_[id.index] == id.generation) return;
+        knownGeneration_[id.index] = id.generation;
+        known_.push_back(&go);
+    };
+    const bool caughtUp = knownValid_ && scene.ForEachCarriedChangeSince(journalAt_, [&](eng::ObjectId id) {
+        auto* go = dynamic_cast<eng::GameObject*>(eng::Object::Resolve(id));
+        if (go && &go->scene() == &scene && Carries(*go)) add(*go);
     });
+    if (!caughtUp) {
+        known_.clear();
+        std::fill(knownGeneration_.begin(), knownGeneration_.end(), 0);
+        // Room for the level to grow into, so that the looks that follow allocate nothing.
+        const size_t slots = 2 * eng::Object::IdSlots();
+        for (auto* marks : {&watched_, &onPath_}) marks->resize(std::max(marks->size(), slots), 0);
+        knownGeneration_.resize(std::max(knownGeneration_.size(), slots), 0);
+        colliderSpans_.resize(std::max(colliderSpans_.size(), slots));
+        scene.ForEachObject([&](eng::GameObject& go) {
+            if (Carries(go)) add(go);
+        });
+        known_.reserve(2 * known_.size() + 64);
+        knownValid_ = true;
+    }
+    journalAt_ = scene.carriedChanges();
+    known_.erase(std::remove_if(known_.begin(), known_.end(), [](const eng::Ref<eng::GameObject>& r) { return !r.get(); }),
+                 known_.end());
+}
+
+void AutoBot::Collect(eng::World& world) {
+    eng::Scene& scene = world.activeScene();
+    UpdateKnown(scene);
+    // What the look keeps, and every object on the way down to it from its root.
+    ++lookStamp_;
+    for (const auto& ref : known_) {
+        eng::GameObject* go = ref.get();
+        if (!go || &go->scene() != &scene || !go->activeInHierarchy()) continue;
+        if (!go->GetComponent<Subject>() && !go->GetComponent<ZoneBasic>() && !go->GetComponent<ObjSubject>() &&
+            !go->CompareTag("Enemy"))
+            continue;
+        Stamp(watched_, *go);
+        for (eng::GameObject* up = go; up && !Stamped(onPath_, *up); up = up->parentObject()) Stamp(onPath_, *up);
+    }
+    // The kept objects in hierarchy order (pre-order, roots in order), as a walk of the whole scene
+    // would meet them: lane scoring adds up what it meets in this order.
+    things_.clear();
+    auto visit = [&](auto& self, eng::Transform& t) -> void {
+        eng::GameObject& go = t.gameObject();
+        if (!Stamped(onPath_, go)) return;
+        if (Stamped(watched_, go)) things_.push_back({&go, go.transform().position(), -1, 0, 0});
+        for (eng::Transform* child : t.children()) self(self, *child);
+    };
+    for (eng::Transform* root : scene.rootTransforms()) visit(visit, *root);
     framesSinceCollect_ = 0;
 }
 
@@ -223,17 +326,18 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
         if (std::isfinite(r)) right = r;
         if (right < left) std::swap(left, right);
     }
-    // The blob's body and its enemy sphere: whichever reaches further aside.
-    float blobHalf = 0.5f * size;
-    if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
-        blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), colliders_, blobHalf));
-    if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
-        blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), colliders_, blobHalf));
-
     if (--decideIn_ <= 0) {
         decideIn_ = 3;
+        // The blob's body and its enemy sphere: whichever reaches further aside.
+        float blobHalf = 0.5f * size;
+        if (const auto* collider = player.GetComponentInChildren<PL_Collider>())
+            blobHalf = std::max(blobHalf * 0.5f, HalfWidthOf(collider->gameObject(), blobHalf));
+        if (const auto* sphere = player.GetComponentInChildren<PL_Ememy>())
+            blobHalf = std::max(blobHalf, HalfWidthOf(sphere->gameObject(), blobHalf));
         ahead_.clear();
         const float tenths = static_cast<float>(PL_Collider::SizeInTenths(size));
+        const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;
+        const float lookAhead = std::clamp(forwardSpeed_ * 3.0f, 6.0f, 30.0f);
         for (auto& w : things_) {
             const eng::GameObject* go = w.object.get();
             if (!go || !go->activeInHierarchy()) continue;
@@ -247,12 +351,13 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             w.last = at;
             w.seenAt = clock_;
             if (at.z < p.z - 2 || at.z > p.z + 60) continue;
+            // What lane scoring would pass over anyway is not looked at more closely.
+            if (const float dz = at.z - p.z; dz < -blobHalf || dz > lookAhead) continue;
             Thing t;
             t.x = at.x;
             t.z = at.z;
             t.vx = std::clamp(w.vx, -50.0f, 50.0f);
             t.vz = std::clamp(w.vz, -50.0f, 50.0f);
-            t.halfWidth = HalfWidthOf(*go, colliders_);
             if (const auto* s = go->GetComponent<Subject>()) {
                 if (s->isDel) continue;
                 if (go->CompareTag(kTagSubject) && s->isMeCanEat) {
@@ -276,10 +381,10 @@ void AutoBot::Steer(eng::Input& input, const PL_Main& player, float dt) {
             } else {
                 continue;
             }
+            // Only for what is kept: the look at colliders is what costs.
+            t.halfWidth = HalfWidthOf(*go);
             ahead_.push_back(t);
         }
-        const float sideSpeed = size * kWidthPerOffset * kOffsetPerSecond;
-        const float lookAhead = std::clamp(forwardSpeed_ * 3.0f, 6.0f, 30.0f);
         std::uniform_real_distribution<float> jitter(0.0f, noise_);
         float best = -std::numeric_limits<float>::infinity();
         float bestX = targetX_;

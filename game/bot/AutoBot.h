@@ -9,12 +9,16 @@
 #include "platform/math/Vector.h"
 #include "platform/scene/Ref.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 namespace eng {
 class Collider;
+class Component;
 class GameObject;
 class Scene;
 class World;
@@ -67,6 +71,11 @@ public:
 private:
     void OnScene(eng::World& world);
     void Collect(eng::World& world);
+    // Whether the object carries what the look is after (a subject, a gate, an obstacle, an enemy).
+    bool Carries(const eng::GameObject& go);
+    void UpdateKnown(eng::Scene& scene);
+    bool Stamped(const std::vector<uint64_t>& marks, const eng::GameObject& go) const;
+    void Stamp(std::vector<uint64_t>& marks, const eng::GameObject& go);
     void Steer(eng::Input& input, const PL_Main& player, float dt);
     void TapResultButton(eng::World& world, eng::Input& input);
     void Press(eng::Input& input, eng::Vector2 at);
@@ -88,7 +97,44 @@ private:
     float clock_ = 0;
     int64_t framesSinceCollect_ = 0;
     std::vector<Thing> ahead_;
+    // Which component types make an object one the bot watches, by dynamic type: the look every
+    // few frames asks it of every component of every active object.
+    class TypeMemo {
+    public:
+        bool Watches(const eng::Component& c);
+
+    private:
+        static constexpr size_t kSlots = 128;
+        struct Slot {
+            const std::type_info* type = nullptr;
+            bool watched = false;
+        };
+        std::array<Slot, kSlots> slots_{};
+    };
+    TypeMemo watchedTypes_;
+    // Every object of the scene that carries what the look is after, active or not, in no order;
+    // kept up to date from the scene's journal of carried changes, so the look need not walk the
+    // whole scene. knownGeneration_ is, per object slot, the generation of the object known there.
+    std::vector<eng::Ref<eng::GameObject>> known_;
+    std::vector<uint32_t> knownGeneration_;
+    bool knownValid_ = false;
+    uint64_t journalAt_ = 0;
+    // Per object slot, the look that last marked it as kept, or as on the way down to a kept one.
+    std::vector<uint64_t> watched_, onPath_;
+    uint64_t lookStamp_ = 0;
+    // Half the sideways extent of an object's colliders (its own and its children's), about its x.
+    float HalfWidthOf(const eng::GameObject& go, float fallback = 0.3f);
     std::vector<eng::Collider*> colliders_;
+    // The colliders of each object's subtree as last found, back to back, and per object slot
+    // where its run starts; all of it stands for the hierarchy as it was at collidersAt_.
+    struct ColliderSpan {
+        uint32_t generation = 0;
+        uint64_t at = 0;
+        uint32_t first = 0, count = 0;
+    };
+    std::vector<eng::Collider*> colliderLists_;
+    std::vector<ColliderSpan> colliderSpans_;
+    uint64_t collidersAt_ = ~uint64_t{0};
 
     // The pointer as the bot holds it.
     bool held_ = false;

@@ -44,11 +44,29 @@ void GameObject::SetLayer(int layer) {
 
 uint64_t GameObject::layerChanges() { return LayerChanges(); }
 
+namespace {
+uint64_t& HierarchyChanges() {
+    static uint64_t n = 0;
+    return n;
+}
+} // namespace
+
+uint64_t GameObject::hierarchyChanges() { return HierarchyChanges(); }
+void GameObject::NoteHierarchyChange() { ++HierarchyChanges(); }
+
+void GameObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    scene_->NoteCarried(*this);
+}
+
 Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
     if (!component) return nullptr;
     Component* c = component.get();
     c->gameObject_ = this;
     components_.push_back(std::move(component));
+    scene_->NoteCarried(*this);
+    NoteHierarchyChange();
     if (live_) scene_->world().Prepare(*this);
     if (live_ && activeInHierarchy_) {
         World& world = scene_->world();
@@ -91,6 +109,8 @@ private:
 } // namespace
 
 void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+    // Every re-parenting ends here too, whether or not the activation changes.
+    NoteHierarchyChange();
     const bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     // Flags first over the whole subtree, so hooks see a consistent hierarchy.

@@ -77,12 +77,15 @@ public:
     Scene& scene() const { return *scene_; }
 
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
     // Bumps whenever any object's layer changes: caches of layers need no look while it holds.
     static uint64_t layerChanges();
+    // Bumps whenever any object is switched on or off, moved in the hierarchy, given a component or
+    // has one destroyed: caches of which components lie in a subtree need no look while it holds.
+    static uint64_t hierarchyChanges();
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -167,6 +170,7 @@ private:
             child->gameObject().CollectInChildren(out, includeInactive);
     }
     void UpdateActiveInHierarchy(bool parentActive);
+    static void NoteHierarchyChange();
 
     Scene* scene_;
     Transform* transform_ = nullptr;

@@ -55,6 +55,8 @@ public:
         return slot.generation == id.generation ? slot.object : nullptr;
     }
     static size_t LiveCount();
+    // More than any id's index so far (slots of live and gone objects): the size of a table by id.
+    static size_t IdSlots() { return detail::TheObjectRegistry().slots.size(); }
 
 private:
     ObjectId id_;

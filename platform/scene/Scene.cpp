@@ -6,8 +6,18 @@
 
 namespace eng {
 
+namespace {
+// Where the next scene's journal count starts: far from every earlier scene's, so that a count kept
+// from a scene that is gone never reads as one of its successor's.
+uint64_t NextCarriedBase() {
+    static uint64_t scenes = 0;
+    return ++scenes << 32;
+}
+} // namespace
+
 Scene::Scene(World& world, std::string name, int buildIndex)
-    : world_(&world), name_(std::move(name)), buildIndex_(buildIndex) {}
+    : world_(&world), name_(std::move(name)), buildIndex_(buildIndex), carriedBase_(NextCarriedBase()),
+      carriedCount_(carriedBase_) {}
 
 Scene::~Scene() {
     // Children before parents, without hooks: the world has run them already when it unloaded.
@@ -77,6 +87,7 @@ void Scene::MoveSubtree(GameObject& go, Scene& to) {
         g->scene_ = &to;
         g->sceneIndex_ = to.objects_.size();
         to.objects_.push_back(std::move(owned));
+        to.NoteCarried(*g);
     }
     if (!go.transform_->parent_) to.AddRoot(go.transform_);
 }

@@ -3,6 +3,8 @@
 #include "platform/scene/GameObject.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,20 @@ public:
         for (Transform* root : roots_) Walk(*root, f);
     }
 
+    // Objects that were given a component or another tag in this scene, or moved into it, as a
+    // running count and a short journal of their ids: a cache of objects found by what they carry
+    // reads what changed since it last looked instead of walking the whole scene again.
+    uint64_t carriedChanges() const { return carriedCount_; }
+    // Calls f(ObjectId) for each object noted since `since` (an earlier carriedChanges(); an object
+    // may come more than once). False, and no call, when the journal no longer reaches back that far
+    // or the count is not one of this scene's (each scene counts from a start of its own).
+    template <class F>
+    bool ForEachCarriedChangeSince(uint64_t since, F&& f) const {
+        if (since < carriedBase_ || since > carriedCount_ || carriedCount_ - since > kCarriedJournal) return false;
+        for (uint64_t i = since; i < carriedCount_; ++i) f(carried_[i % kCarriedJournal]);
+        return true;
+    }
+
     // The container of the scene's context, hung here by the container module.
     Attachment* context() const { return context_.get(); }
     void SetContext(std::unique_ptr<Attachment> c) { context_ = std::move(c); }
@@ -58,6 +74,11 @@ private:
         roots_.erase(std::remove_if(roots_.begin(), roots_.end(), pred), roots_.end());
     }
     void Remove(GameObject* go); // deletes it (no hooks); it is no root and no child any more
+    void NoteCarried(const GameObject& go) {
+        // An object built component by component is noted once.
+        if (carriedCount_ > carriedBase_ && carried_[(carriedCount_ - 1) % kCarriedJournal] == go.id()) return;
+        carried_[carriedCount_++ % kCarriedJournal] = go.id();
+    }
     // Hands the ownership of go and its subtree to another scene.
     static void MoveSubtree(GameObject& go, Scene& to);
 
@@ -67,6 +88,10 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Transform*> roots_;
     std::unique_ptr<Attachment> context_;
+    static constexpr uint64_t kCarriedJournal = 512;
+    std::array<ObjectId, kCarriedJournal> carried_{};
+    const uint64_t carriedBase_;
+    uint64_t carriedCount_;
 };
 
 } // namespace eng

@@ -86,6 +86,7 @@ void World::StartLifecycle(const std::vector<GameObject*>& roots) {
 }
 
 void World::DiscardUnstarted(const std::vector<GameObject*>& roots) {
+    GameObject::NoteHierarchyChange();
     for (GameObject* r : roots) {
         std::vector<GameObject*> all;
         CollectSubtree(*r, all);
@@ -323,6 +324,7 @@ void World::DestroyBatch(GameObject* const* roots, size_t count) {
         batchRoots.push_back(root);
         CollectSubtree(*root, all);
     }
+    GameObject::NoteHierarchyChange();
     for (GameObject* g : all) g->destroying_ = true;
     for (GameObject* g : all)
         for (size_t i = 0; i < g->components_.size(); ++i) {
@@ -377,6 +379,7 @@ void World::DestroyComponentNow(Component* c) {
         return;
     }
     if (c->live_) ComponentDeactivated(*c);
+    GameObject::NoteHierarchyChange();
     c->destroying_ = true;
     if (c->awoken_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
     NotifyDestroyed(*c);

@@ -13,12 +13,16 @@
 #include "game/player/PL_Collider.h"
 #include "game/player/PL_Main.h"
 #include "platform/app/Engine.h"
+#include "platform/app/Headless.h"
+#include "platform/io/Assets.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/RenderSystem.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -188,6 +192,82 @@ json* FindObject(json& list, const std::string& name) {
             if (json* c = FindObject(o["children"], name)) return c;
     }
     return nullptr;
+}
+
+// The bot's look follows the level as it changes: enemies copied in front of the blob during the
+// run, each on the line the blob holds at that moment, are steered round like the level's own. The
+// level is the test level with nothing else to steer for (no subjects, gate or ramps), and its own
+// enemy is moved past the finish to serve as the original.
+TEST(AutoBotPlays, SteersRoundEnemiesThatAppearDuringTheRun) {
+    Scratch s(true);
+    EditedLevel(s, "bare_level", [](json& doc) {
+        json& game = *FindObject(doc["objects"], "Game");
+        json& track = *FindObject(doc["objects"], "Track");
+        FindObject(game["children"], "Subjects")->erase("children");
+        for (json* list : {&game["children"], &track["children"]})
+            list->erase(std::remove_if(list->begin(), list->end(),
+                                       [](const json& o) {
+                                           const std::string n = o.value("name", "");
+                                           return n == "Gate" || n.rfind("Ramp", 0) == 0 || n == "Deck";
+                                       }),
+                        list->end());
+        (*FindObject(game["children"], "Enemy"))["pos"] = {0, 0, 200};
+    });
+    RegisterAllComponents();
+    eng::EngineOptions options;
+    options.seed = 3;
+    options.dataDir = s.root / "data";
+    options.assetsDir = s.assets();
+    eng::Engine engine(options);
+    eng::PhysicsWorld physics(engine);
+    eng::RenderSystem render(engine);
+    const std::string file = eng::Assets::SceneFile("bare_level");
+    std::string error;
+    ASSERT_TRUE(engine.LoadSceneDocument(engine.assets().ReadJson(file), file, "bare_level", &error)) << error;
+    eng::HeadlessDriver driver(engine);
+    AutoBot bot({3, false});
+    driver.beforeTick = [&](int64_t, float& dt) { bot.Feed(engine.world(), engine.input(), dt); };
+    driver.Step();
+    auto* gm = engine.world().FindObjectOfType<Runner::GameManager>();
+    ASSERT_TRUE(gm && gm->pl_Main && gm->pl_Main->pl_Ememy);
+    const eng::Ref<eng::GameObject> original = engine.world().FindWithTag("Enemy");
+    ASSERT_TRUE(original);
+    const int shields = gm->pl_Main->pl_Ememy->Chance;
+
+    struct Dropped {
+        eng::Ref<eng::GameObject> enemy;
+        float x = 0, z = 0;
+        float blobXThere = 0;
+        bool passed = false;
+    };
+    std::vector<Dropped> dropped;
+    float nextAt = 8; // the blob's z at the next drop
+    driver.onFrame = [&](int64_t) {
+        const eng::Vector3 blob = gm->pl_Main->transform().position();
+        for (auto& d : dropped)
+            if (!d.passed && blob.z >= d.z) {
+                d.passed = true;
+                d.blobXThere = blob.x;
+            }
+        if (gm->statusGame != Runner::GameManager::StatusGame::Game || blob.z < nextAt || nextAt > 70) return;
+        nextAt += 18;
+        eng::GameObject* copy = engine.Instantiate(*original, original->transform().parent());
+        ASSERT_NE(copy, nullptr);
+        const eng::Vector3 at{blob.x, original->transform().position().y, blob.z + 20};
+        copy->transform().SetPosition(at);
+        dropped.push_back({copy, at.x, at.z});
+    };
+    driver.RunUntil([&] { return gm->statusGame == Runner::GameManager::StatusGame::Win ||
+                                gm->statusGame == Runner::GameManager::StatusGame::Lost; },
+                    180 * 60);
+    EXPECT_EQ(gm->statusGame, Runner::GameManager::StatusGame::Win);
+    ASSERT_EQ(dropped.size(), 4u);
+    for (const auto& d : dropped) {
+        SCOPED_TRACE("enemy dropped at z " + std::to_string(d.z));
+        EXPECT_TRUE(d.passed);
+        EXPECT_GT(std::abs(d.blobXThere - d.x), 0.75f) << "the blob passed it on its own line";
+    }
+    EXPECT_EQ(gm->pl_Main->pl_Ememy->Chance, shields) << "a shield was lost to a dropped enemy";
 }
 
 TEST(Validator, SaysWhichLevelCannotBeWonOrLoadsWithWarnings) {
