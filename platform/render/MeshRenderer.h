@@ -82,8 +82,10 @@ public:
     void UpdateSkin();
     // The mesh to draw: deformed for the bones' poses of this frame (deforming it now if not yet).
     const Mesh* DrawMesh();
-    // World-space bounds from the bones: each bone's reach over the vertices it moves, around the
-    // bone as it stands now, so no deformation is needed to decide visibility.
+    // World-space bounds without deforming and without the bones' world matrices: every bone lies
+    // within its chain's length (local offsets times scale, whatever the rotations) of the bones'
+    // nearest common ancestor, so one box around that ancestor holds each bone's reach over the
+    // vertices it moves in any pose.
     Bounds bounds() const override;
     void FrameUpdate(float) override { poseChanged_ = true; }
 
@@ -105,6 +107,23 @@ private:
     // Per bone, the farthest vertex it moves, in the bone's bind space.
     std::vector<float> reach_;
     bool poseChanged_ = true;
+    // The bones' chains below their nearest common ancestor, parents first, as the hierarchy stood
+    // when planned; with no common ancestor the bones are placed one by one by their positions.
+    struct ChainNode {
+        const Transform* transform;
+        ObjectId id;
+        int parent; // index in chain_, -1 for the root
+        float reach;
+    };
+    void PlanChains() const;
+    bool PlanHolds() const;
+    mutable std::vector<ChainNode> chain_;
+    mutable std::vector<float> chainScratch_;
+    mutable std::vector<const Transform*> pathScratch_;
+    mutable std::vector<size_t> looseBones_;
+    mutable uint64_t destructionStamp_ = UINT64_MAX;
+    mutable bool planned_ = false;
+    mutable std::vector<ObjectId> plannedBones_;
 };
 
 } // namespace eng

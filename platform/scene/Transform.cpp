@@ -31,7 +31,10 @@ Transform::Transform() {
     }
 }
 
-Transform::~Transform() { FreeStampSlots().push_back(stampSlot_); }
+Transform::~Transform() {
+    FreeStampSlots().push_back(stampSlot_);
+    ++Destructions();
+}
 
 void Transform::MarkDirty() {
     // Always walk the whole subtree: consumers clear hasChanged independently of the cache.

@@ -77,6 +77,9 @@ public:
     // that checks many transforms each frame reads one array instead of touching each transform.
     uint32_t stampSlot() const { return stampSlot_; }
     static uint64_t StampAt(uint32_t slot) { return Stamps()[slot]; }
+    // Bumps whenever any transform is destroyed: raw transforms kept by a cache stay valid while it
+    // stands still.
+    static uint64_t destructions() { return Destructions(); }
 
 private:
     friend class GameObject;
@@ -85,6 +88,10 @@ private:
     void MarkDirty();
     void DetachFromParent();
     static std::vector<uint64_t>& Stamps();
+    static uint64_t& Destructions() {
+        static uint64_t changes = 0;
+        return changes;
+    }
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

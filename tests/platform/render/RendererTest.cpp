@@ -5,6 +5,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -515,6 +516,119 @@ TEST(Skinning, BoundsFromTheBonesHoldTheDeformedMeshInAnyPose) {
             ASSERT_TRUE(b.Contains(toWorld.MultiplyPoint3x4(v)))
                 << "tip at " << p.tipLocal << ", root at " << p.rootWorld << ": " << toWorld.MultiplyPoint3x4(v)
                 << " is outside " << b;
+    }
+}
+
+// A figure as the game builds its people: boxes rigidly on bones, the skin beside the skeleton, the
+// root bone a leaf (the first bone named), a joint that is no bone, and a position curve's worth of
+// moving offsets. The box comes from the chains' lengths, so every pose, a limb hung elsewhere, a
+// lost limb and scaled joints must still leave each deformed vertex inside it.
+TEST(Skinning, AFiguresBoundsHoldEveryVertexAsItsJointsTurnStretchAndComeApart) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* figure = s.CreateGameObject("Figure");
+    figure->transform().SetPosition({2, 0, 30});
+    auto bone = [&](const char* name, GameObject* parent, Vector3 local) {
+        GameObject* go = s.CreateGameObject(name, &parent->transform());
+        go->transform().SetLocalPosition(local);
+        return go;
+    };
+    GameObject* hip = bone("Hip", figure, {0, 0.95f, 0});
+    GameObject* spine = bone("Spine", hip, {0, 0.1f, 0}); // a joint without a part of its own
+    GameObject* chest = bone("Chest", spine, {0, 0.25f, 0});
+    GameObject* head = bone("Head", chest, {0, 0.35f, 0});
+    GameObject* arm = bone("Arm", chest, {0.27f, 0.3f, 0});
+    GameObject* hand = bone("Hand", arm, {0.55f, 0, 0});
+    GameObject* leg = bone("Leg", hip, {0.12f, -0.05f, 0});
+    GameObject* foot = bone("Foot", leg, {0, -0.85f, 0.05f});
+    GameObject* skinObject = s.CreateGameObject("Skin", &figure->transform());
+    GameObject* bones[] = {head, chest, hip, arm, hand, leg, foot};
+    std::vector<Vector3> vertices;
+    std::vector<BoneWeight> weights;
+    std::vector<Matrix4x4> bindposes;
+    std::vector<int> triangles;
+    const Matrix4x4 toSkin = skinObject->transform().worldToLocalMatrix();
+    for (int b = 0; b < 7; ++b) {
+        const MeshPtr part = Primitives::Box({0.2f, 0.3f + 0.1f * static_cast<float>(b), 0.15f});
+        const Matrix4x4 m = toSkin * bones[b]->transform().localToWorldMatrix() *
+                            Matrix4x4::TRS({0.05f, 0.1f, 0}, Quaternion::Euler(0, 0, 20), Vector3::one());
+        const int base = static_cast<int>(vertices.size());
+        for (const Vector3& v : part->vertices()) {
+            vertices.push_back(m.MultiplyPoint3x4(v));
+            BoneWeight bw;
+            bw.boneIndex0 = b;
+            weights.push_back(bw);
+        }
+        for (int t : part->triangles()) triangles.push_back(base + t);
+        bindposes.push_back(bones[b]->transform().worldToLocalMatrix() * skinObject->transform().localToWorldMatrix());
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetTriangles(std::move(triangles));
+    mesh->SetBoneWeights(std::move(weights));
+    mesh->SetBindposes(std::move(bindposes));
+    mesh->RecalculateBounds();
+    auto* skin = skinObject->AddComponent<SkinnedMeshRenderer>();
+    for (GameObject* b : bones) skin->bones.emplace_back(&b->transform());
+    skin->rootBone = &head->transform();
+    skin->SetSharedMesh(mesh);
+    w.engine->world().StartLifecycle({figure});
+    w.Frames(1);
+    GameObject* elsewhere = s.CreateGameObject("Elsewhere");
+    elsewhere->transform().SetPosition({-40, 5, 90});
+
+    auto contains = [&](const char* what) {
+        Mesh posed;
+        skin->BakeMesh(posed);
+        Bounds b = skin->bounds();
+        b.Expand(1e-3f);
+        const Matrix4x4 toWorld = skinObject->transform().localToWorldMatrix();
+        int outside = 0;
+        for (const Vector3& v : posed.vertices()) outside += b.Contains(toWorld.MultiplyPoint3x4(v)) ? 0 : 1;
+        EXPECT_EQ(outside, 0) << what << ": vertices outside " << b;
+        EXPECT_FALSE(posed.vertices().empty());
+    };
+    contains("bind pose");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"every joint turned", [&] {
+             for (int b = 0; b < 7; ++b)
+                 bones[b]->transform().SetLocalEulerAngles(
+                     {37.0f * static_cast<float>(b), 80 - 25.0f * static_cast<float>(b), 110.0f + static_cast<float>(b)});
+             spine->transform().SetLocalEulerAngles({-70, 10, 45});
+         }},
+        {"the arm raised and the hip bobbing", [&] {
+             arm->transform().SetLocalPosition({0.27f, 0.36f, 0});
+             arm->transform().SetLocalEulerAngles({0, 0, 170});
+             hip->transform().SetLocalPosition({0.05f, 1.01f, 0});
+         }},
+        {"the figure turned and moved", [&] {
+             figure->transform().SetPositionAndRotation({-6, 1, 55}, Quaternion::Euler(0, 135, 0));
+         }},
+        {"the chest stretched unevenly", [&] {
+             chest->transform().SetLocalScale({1, 6, 0.5f});
+             chest->transform().SetLocalRotation(Quaternion::identity());
+             arm->transform().SetLocalEulerAngles({0, 0, 90}); // the arm along the stretch
+             spine->transform().SetLocalEulerAngles({0, 0, 60});
+         }},
+        {"the hand grown", [&] {
+             chest->transform().SetLocalScale(Vector3::one());
+             hand->transform().SetLocalScale({6, 6, 6});
+         }},
+        {"the figure scaled", [&] { figure->transform().SetLocalScale({0.5f, 2, 1.5f}); }},
+        {"the joint between hip and chest hung elsewhere",
+         [&] { spine->transform().SetParent(&elsewhere->transform(), false); }},
+        {"a limb flung away", [&] { leg->transform().SetPosition({30, 12, -8}); }},
+        {"the arm hung from the figure itself", [&] { arm->transform().SetParent(&figure->transform(), false); }},
+        {"the foot lost", [&] { w.engine->world().Destroy(foot); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        w.Frames(1);
+        contains(step.what);
     }
 }
 
