@@ -78,7 +78,12 @@ private:
         ObjectId filter;
         uint32_t stampSlot = 0;
         unsigned layerBit = 0;
+        // The slab whose box holds this box while the box stands still, valid for slabEpoch.
+        int32_t slab = -1;
+        uint32_t slabEpoch = 0;
         bool boxKnown = false;
+        // The box was the same as in the frame before.
+        bool steady = false;
         bool visible = false;
     };
     static std::vector<VisibilityRecord> records_;

@@ -36,8 +36,19 @@ Transform::~Transform() {
     ++Destructions();
 }
 
+void Transform::BeginChangeBatch() {
+    static uint32_t batches = 0;
+    if (++batches == 0) ++batches; // 0 means no batch
+    Batch() = batches;
+}
+
 void Transform::MarkDirty() {
-    // Always walk the whole subtree: consumers clear hasChanged independently of the cache.
+    // Always walk the whole subtree: consumers clear hasChanged independently of the cache. Within
+    // a batch, once is enough: the walk of the first mark covered the whole subtree.
+    if (const uint32_t batch = Batch()) {
+        if (batchMark_ == batch) return;
+        batchMark_ = batch;
+    }
     dirty_ = true;
     scaleDirty_ = true;
     hasChanged = true;

@@ -229,6 +229,12 @@ TEST(Visibility, KeptAnswersMatchAFullRetestOverMovingCameras) {
         if (frame % 17 == 3) box(frame * 7)->SetActive(false);
         if (frame % 17 == 9) box((frame - 6) * 7)->SetActive(true);
         if (frame % 23 == 4) box(frame * 3)->GetComponent<MeshRenderer>()->SetEnabled(frame % 46 != 4);
+        // Boxes that jump once and then stand still, some beyond every other box: they leave their
+        // group and must be seen (or not) where they land, before and after the groups are redrawn.
+        if (frame % 3 == 1) {
+            Transform& j = box(frame * 5 + 1)->transform();
+            j.SetPosition({rnd(-80, 80), rnd(-10, 30), frame % 27 == 4 ? rnd(450, 700) : rnd(-40, 420)});
+        }
 
         before.clear();
         for (GameObject* b : boxes) before.push_back(b->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0);
