@@ -100,7 +100,6 @@ void SkinnedMeshRenderer::EnsureBinding() {
         AssignWeights(*src);
     }
     reach_.assign(nb, 0.0f);
-    planned_ = false; // a new binding gets a new plan
     const auto& vs = src->vertices();
     for (size_t v = 0; v < vs.size() && v < weights_.size(); ++v) {
         const BoneWeight& w = weights_[v];
@@ -112,6 +111,8 @@ void SkinnedMeshRenderer::EnsureBinding() {
             reach_[b] = std::max(reach_[b], bindposes_[b].MultiplyPoint3x4(vs[v]).magnitude());
         }
     }
+    // Planned with the binding, so that its lists are made where the binding's are.
+    PlanChains();
 }
 
 void SkinnedMeshRenderer::AssignWeights(const Mesh& mesh) {
