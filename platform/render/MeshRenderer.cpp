@@ -277,9 +277,6 @@ bool SkinnedMeshRenderer::PlanHolds() const {
             if (!Object::IsAlive(node.id)) return false;
         destructionStamp_ = Transform::destructions();
     }
-    // Re-parenting anywhere in the chains changes the plan.
-    for (size_t k = 1; k < chain_.size(); ++k)
-        if (chain_[k].transform->parent() != chain_[static_cast<size_t>(chain_[k].parent)].transform) return false;
     return true;
 }
 
@@ -294,20 +291,30 @@ Bounds SkinnedMeshRenderer::bounds() const {
     };
     if (bound_ && reach_.size() == bones.size()) {
         if (!PlanHolds()) PlanChains();
-        if (chain_.size() > 1 || (chain_.size() == 1 && chain_[0].reach > 0)) {
-            // Per node, how far it can be from the root and how far a unit of its space reaches.
+        // Per node, how far it can be from the root and how far a unit of its space reaches; false
+        // when a node has another parent than planned, which calls for a new plan.
+        auto chainRadius = [this](float& radius) {
             float* dist = chainScratch_.data();
             float* gain = dist + chain_.size();
             gain[0] = ScaleBound(chain_[0].transform);
-            float radius = chain_[0].reach * gain[0];
+            radius = chain_[0].reach * gain[0];
             for (size_t k = 1; k < chain_.size(); ++k) {
                 const ChainNode& node = chain_[k];
                 const auto p = static_cast<size_t>(node.parent);
+                if (node.transform->parent() != chain_[p].transform) return false;
                 const Vector3 s = node.transform->localScale();
                 dist[k] = dist[p] + gain[p] * node.transform->localPosition().magnitude();
                 gain[k] = gain[p] * std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
                 radius = std::max(radius, dist[k] + node.reach * gain[k]);
             }
+            return true;
+        };
+        float radius = 0;
+        if (!chain_.empty() && !chainRadius(radius)) {
+            PlanChains();
+            if (!chain_.empty()) chainRadius(radius);
+        }
+        if (chain_.size() > 1 || (chain_.size() == 1 && chain_[0].reach > 0)) {
             // A hair more than the sum, for the rounding of the matrices that place the vertices.
             add(chain_[0].transform->position(), radius * (1 + 1e-5f) + 1e-6f);
         }

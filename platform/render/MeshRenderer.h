@@ -9,6 +9,7 @@ namespace eng {
 
 class MeshFilter : public Component {
 public:
+    ~MeshFilter() override { ++Destructions(); }
     const MeshPtr& sharedMesh() const { return mesh_.ptr(); }
     void SetSharedMesh(MeshPtr m) {
         mesh_ = MeshRef(std::move(m));
@@ -27,8 +28,14 @@ public:
 
     // Bumps whenever any filter's mesh is replaced.
     static uint64_t changes() { return Changes(); }
+    // Bumps whenever any filter goes away: a kept filter needs no look-up while it holds.
+    static uint64_t destructions() { return Destructions(); }
 
 private:
+    static uint64_t& Destructions() {
+        static uint64_t destructions = 0;
+        return destructions;
+    }
     static uint64_t& Changes() {
         static uint64_t changes = 0;
         return changes;

@@ -209,6 +209,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
             slabClass_[c * count + s] = slab.any ? Classify(frusta_[c], slab.min, slab.max, planes) : kSlabOut;
         }
     const uint64_t filterChanges = MeshFilter::changes(), meshEdits = Mesh::edits();
+    const uint64_t filterDeaths = MeshFilter::destructions();
     const uint64_t layers = GameObject::layerChanges();
     loners_ = 0;
     // One pass: the box (kept while its pose, its mesh and every filter stand still, else the
@@ -217,8 +218,10 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     changed_.clear();
     for (size_t i = 0; i < n; ++i) {
         Renderer::VisibilityRecord& rec = records[i];
+        // The filter is looked up only after some filter went away.
         if (rec.boxKnown && Transform::StampAt(rec.stampSlot) == rec.poseVersion && rec.filterChanges == filterChanges &&
-            rec.meshEdits == meshEdits && Object::IsAlive(rec.filter)) {
+            rec.meshEdits == meshEdits && (rec.filterDeaths == filterDeaths || Object::IsAlive(rec.filter))) {
+            rec.filterDeaths = filterDeaths;
             rec.steady = true;
         } else {
             Renderer* r = all[i];
@@ -233,6 +236,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
                 rec.stampSlot = t.stampSlot();
                 rec.filterChanges = filterChanges;
                 rec.meshEdits = meshEdits;
+                rec.filterDeaths = filterDeaths;
                 rec.boxKnown = static_cast<bool>(rec.filter);
             }
         }

@@ -73,7 +73,7 @@ private:
     // pass over renderers that stand still reads one dense array instead of every renderer.
     struct VisibilityRecord {
         Bounds box;
-        uint64_t poseVersion = 0, filterChanges = 0, meshEdits = 0;
+        uint64_t poseVersion = 0, filterChanges = 0, meshEdits = 0, filterDeaths = 0;
         uint64_t layerStamp = UINT64_MAX;
         ObjectId filter;
         uint32_t stampSlot = 0;
