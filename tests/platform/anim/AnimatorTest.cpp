@@ -223,6 +223,43 @@ TEST_F(AnimatorFixture, AnAnyStateTransitionMayRestartItsTargetWhenAllowed) {
     EXPECT_NEAR(a->normalizedTime(), 0, 1e-5f);
 }
 
+// Transitions are looked at again only when something they test may have changed. With every
+// parameter left alone, a state entered from code, a transition that restarts its own state and
+// a fade that carries on must still be seen to.
+TEST_F(AnimatorFixture, TransitionsAreLookedAtAgainWhenTheStateChangesWithoutAParameter) {
+    struct Case {
+        const char* name;
+        const char* transitions;
+        std::function<void(Animator&)> act;
+        const char* state;
+        float normalized;
+    };
+    const Case cases[] = {
+        {"a state entered from code leaves by its own transition",
+         R"({"from":"Ten","to":"Move","duration":0,"conditions":[{"param":"b","op":"false"}]})",
+         [](Animator& a) { a.Play("Ten"); }, "Move", 0.9f},
+        {"a held condition restarts its own state every frame",
+         R"({"from":"*","to":"Move","duration":0,"canTransitionToSelf":true,"conditions":[{"param":"b","op":"false"}]})",
+         [](Animator&) {}, "Move", 0},
+        {"the state faded into leaves by its own transition",
+         R"({"from":"Idle","to":"Ten","duration":0.2,"conditions":[{"param":"b","op":"false"}]},
+            {"from":"Ten","to":"Move","duration":0,"conditions":[{"param":"b","op":"false"}]})",
+         [](Animator&) {}, "Move", 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteController("anim/t/c.controller.json", c.transitions);
+        Animator* a = Start("anim/t/c.controller.json");
+        a->Evaluate(0.1f);
+        c.act(*a);
+        for (int i = 0; i < 5; ++i) a->Evaluate(0.1f);
+        a->Evaluate(0.5f);
+        EXPECT_TRUE(a->IsInState(c.state)) << a->currentStateName();
+        EXPECT_FALSE(a->isInTransition());
+        EXPECT_NEAR(a->normalizedTime(), c.normalized, 1e-5f);
+    }
+}
+
 TEST_F(AnimatorFixture, ACrossFadeBlendsThePosesOfBothStates) {
     WriteController("anim/t/c.controller.json",
                     R"({"from":"Idle","to":"Ten","duration":1,"conditions":[{"param":"go"}]})");
