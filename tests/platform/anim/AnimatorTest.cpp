@@ -260,6 +260,38 @@ TEST_F(AnimatorFixture, TransitionsAreLookedAtAgainWhenTheStateChangesWithoutAPa
     }
 }
 
+// A pose writes parents and children in whatever order the clip lists them, and every transform
+// below them, animated or not, must stand where its chain puts it after each frame.
+TEST_F(AnimatorFixture, EveryTransformBelowAPoseFollowsItWhateverTheCurveOrder) {
+    dir.Write("anim/t/chain.clip.json", R"({"length":1,"loop":true,"curves":[
+        {"path":"Child/Grand","property":"position","keys":[{"t":0,"v":[0,1,0]},{"t":1,"v":[0,3,0]}]},
+        {"path":"Child","property":"rotation","keys":[{"t":0,"v":[0,0,0]},{"t":1,"v":[0,0,180]}]},
+        {"path":"","property":"position","keys":[{"t":0,"v":[0,0,0]},{"t":1,"v":[4,0,0]}]}]})");
+    dir.Write("anim/t/chain.controller.json", R"({"parameters":[],"defaultState":"Chain",
+        "states":[{"name":"Chain","clip":"anim/t/chain.clip.json"}],"transitions":[]})");
+    world = std::make_unique<AnimWorld>(dir.root());
+    world->Load(R"({"objects":[{"name":"P","components":[{"type":"Animator","controller":"anim/t/chain.controller.json"}],
+        "children":[{"name":"Child","pos":[0,1,0],"children":[{"name":"Grand","pos":[0,1,0],
+            "children":[{"name":"Tip","pos":[1,0,0]}]}]}]}]})");
+    Animator* a = world->Get<Animator>("P");
+    ASSERT_NE(a, nullptr);
+    const Transform* links[] = {&world->Find("P")->transform(), &world->Find("P/Child")->transform(),
+                                &world->Find("P/Child/Grand")->transform(),
+                                &world->Find("P/Child/Grand/Tip")->transform()};
+    for (int frame = 0; frame < 6; ++frame) {
+        a->Evaluate(0.15f);
+        // The chain's product, from the local values alone.
+        Matrix4x4 m = Matrix4x4::identity();
+        for (const Transform* t : links) {
+            m = m * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+            const Vector3 expected = m.GetPosition();
+            EXPECT_LT((t->position() - expected).magnitude(), 1e-4f)
+                << "frame " << frame << ", " << t->gameObject().name() << " at " << t->position() << ", not "
+                << expected;
+        }
+    }
+}
+
 TEST_F(AnimatorFixture, ACrossFadeBlendsThePosesOfBothStates) {
     WriteController("anim/t/c.controller.json",
                     R"({"from":"Idle","to":"Ten","duration":1,"conditions":[{"param":"go"}]})");
