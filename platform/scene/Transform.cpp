@@ -42,18 +42,20 @@ void Transform::BeginChangeBatch() {
     Batch() = batches;
 }
 
-void Transform::MarkDirty() {
+void Transform::MarkDirty() { MarkSubtree(Stamps().data(), Batch()); }
+
+void Transform::MarkSubtree(uint64_t* stamps, uint32_t batch) {
     // Always walk the whole subtree: consumers clear hasChanged independently of the cache. Within
     // a batch, once is enough: the walk of the first mark covered the whole subtree.
-    if (const uint32_t batch = Batch()) {
+    if (batch) {
         if (batchMark_ == batch) return;
         batchMark_ = batch;
     }
     dirty_ = true;
     scaleDirty_ = true;
     hasChanged = true;
-    Stamps()[stampSlot_] = ++version_;
-    for (Transform* c : children_) c->MarkDirty();
+    stamps[stampSlot_] = ++version_;
+    for (Transform* c : children_) c->MarkSubtree(stamps, batch);
 }
 
 void Transform::SetLocalPosition(const Vector3& v) {
@@ -104,8 +106,10 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& rot) {
-    SetRotation(rot);
-    SetPosition(pos);
+    // Both follow from the parent alone, which marking this subtree leaves as it is: one walk.
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * rot : rot).normalized();
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(pos) : pos;
+    MarkDirty();
 }
 
 Vector3 Transform::lossyScale() const {

@@ -92,6 +92,7 @@ private:
     friend class Scene;
     friend class World;
     void MarkDirty();
+    void MarkSubtree(uint64_t* stamps, uint32_t batch);
     void DetachFromParent();
     static std::vector<uint64_t>& Stamps();
     static uint32_t& Batch() {
