@@ -211,6 +211,8 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     const uint64_t filterChanges = MeshFilter::changes(), meshEdits = Mesh::edits();
     const uint64_t filterDeaths = MeshFilter::destructions();
     const uint64_t layers = GameObject::layerChanges();
+    // A drawn frame asks every camera, so that the draw can take the answers as they are.
+    const bool everyCamera = backend_->drawsPixels() && cams <= 32;
     loners_ = 0;
     // One pass: the box (kept while its pose, its mesh and every filter stand still, else the
     // renderer's own), the slab, the answer. Decide first, then call the hooks: a hook may enable,
@@ -261,18 +263,24 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
         }
         const unsigned layerBit = rec.layerBit;
         bool seen = false;
-        for (size_t c = 0; c < cams && !seen; ++c) {
+        uint32_t bits = 0;
+        for (size_t c = 0; c < cams && (everyCamera || !seen); ++c) {
             if (!(static_cast<unsigned>(cameras[c]->cullingMask) & layerBit)) continue;
+            bool by = false;
             if (s < 0) {
-                seen = IntersectsOn(frusta_[c], rec.box, kAllPlanes);
-                continue;
+                by = IntersectsOn(frusta_[c], rec.box, kAllPlanes);
+            } else {
+                const size_t at = c * count + static_cast<size_t>(s);
+                const uint8_t cls = slabClass_[at];
+                by = cls == kSlabIn || (cls == kSlabCut && IntersectsOn(frusta_[c], rec.box, slabPlanes_[at]));
             }
-            const size_t at = c * count + static_cast<size_t>(s);
-            const uint8_t cls = slabClass_[at];
-            seen = cls == kSlabIn || (cls == kSlabCut && IntersectsOn(frusta_[c], rec.box, slabPlanes_[at]));
+            seen = seen || by;
+            if (by) bits |= 1u << c;
         }
+        rec.cameraBits = bits;
         if (seen != rec.visible) changed_.emplace_back(all[i]);
     }
+    cameraBitsHold_ = everyCamera && changed_.empty();
     for (auto& ref : changed_)
         if (Renderer* r = ref.get()) r->SetVisible(!r->isVisible());
     changed_.clear();
@@ -286,22 +294,26 @@ void RenderSystem::RenderFrame() {
     UpdateVisibility(cameras);
     if (backend_->drawsPixels()) {
         backend_->BeginFrame(Screen::width(), Screen::height());
-        for (const Camera* cam : cameras) DrawCamera(*cam);
+        for (size_t c = 0; c < cameras.size(); ++c) DrawCamera(*cameras[c], c);
         for (auto& [name, overlay] : overlays_) overlay(*backend_);
         backend_->EndFrame();
     }
     lastSubmitMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void RenderSystem::DrawCamera(const Camera& camera) {
+void RenderSystem::DrawCamera(const Camera& camera, size_t index) {
     const CameraSetup setup = SetupFor(camera);
     backend_->BeginCamera(setup);
     const Frustum frustum = camera.frustum();
     opaque_.clear();
     transparent_.clear();
     std::vector<const DynamicRenderer*> dynamics;
-    for (Renderer* r : Renderer::All()) {
-        if (!SeenBy(camera, *r, frustum)) continue;
+    const std::vector<Renderer*>& all = Renderer::All();
+    const std::vector<Renderer::VisibilityRecord>& records = Renderer::records_;
+    const bool kept = cameraBitsHold_ && records.size() == all.size();
+    for (size_t i = 0; i < all.size(); ++i) {
+        Renderer* r = all[i];
+        if (kept ? !((records[i].cameraBits >> index) & 1u) : !SeenBy(camera, *r, frustum)) continue;
         // Kinds through the component lookup's memo: no type walk per renderer per camera.
         if (auto* d = detail::ComponentCast<DynamicRenderer>::From(r)) {
             dynamics.push_back(d);

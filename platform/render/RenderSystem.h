@@ -53,7 +53,7 @@ public:
 private:
     void Simulate(float dt);
     void UpdateVisibility(const std::vector<Camera*>& cameras);
-    void DrawCamera(const Camera& camera);
+    void DrawCamera(const Camera& camera, size_t index);
 
     IEngineHost& host_;
     std::unique_ptr<RenderBackend> backend_;
@@ -80,6 +80,9 @@ private:
     std::vector<Matrix4x4> models_;
     RibbonGeometry ribbon_;
     std::vector<uint8_t> visibleFlags_;
+    // The visibility pass's answers per camera hold for the draw: every camera was asked and no
+    // hook ran in between that could have moved, added or removed a renderer.
+    bool cameraBitsHold_ = false;
 
     // Visibility's broad test: renderers whose boxes stand still fall into slabs along z by their
     // centres, and a slab's box (which holds its members' boxes) that a frustum wholly holds or wholly

@@ -81,6 +81,8 @@ private:
         // The slab whose box holds this box while the box stands still, valid for slabEpoch.
         int32_t slab = -1;
         uint32_t slabEpoch = 0;
+        // Bit c: camera c of the frame saw it (kept only when the frame is drawn).
+        uint32_t cameraBits = 0;
         bool boxKnown = false;
         // The box was the same as in the frame before.
         bool steady = false;

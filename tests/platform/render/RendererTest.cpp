@@ -340,6 +340,83 @@ TEST(Batching, DrawsAreGroupedByMaterialAndMesh) {
     EXPECT_EQ(w.render->stats().instances, 100);
 }
 
+// Moves another object to a place when its own object comes into view.
+class PullsIn : public Component {
+public:
+    Transform* target = nullptr;
+    Vector3 to;
+    void OnBecameVisible() override {
+        if (target) target->SetPosition(to);
+    }
+};
+
+// A drawn frame takes each camera's answers from the visibility pass while nothing ran in between;
+// after hooks (which may move renderers) it asks again. Either way every camera draws exactly
+// what it sees as the frame ends.
+TEST(Batching, EachCameraDrawsWhatItSeesAfterTheHooks) {
+    RenderWorld w(std::make_unique<NullBackend>(true));
+    Scene& s = w.engine->world().activeScene();
+    GameObject* front = AddCamera(s, {0, 0, -30});
+    GameObject* above = AddCamera(s, {0, 60, 40});
+    above->transform().SetEulerAngles({90, 0, 0});
+    above->GetComponent<Camera>()->cullingMask = 1 << 3;
+    std::vector<GameObject*> all{front, above}, boxes, movers;
+    uint32_t seed = 3;
+    auto rnd = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 200; ++i) {
+        GameObject* b = AddBox(s, "Box", {rnd(-60, 60), rnd(-8, 8), rnd(-40, 140)});
+        if (i % 9 == 0) b->SetLayer(3);
+        if (i % 4 == 0) movers.push_back(b);
+        boxes.push_back(b);
+        all.push_back(b);
+    }
+    // Far out of every view until the first mover it watches comes into view.
+    GameObject* pulled = AddBox(s, "Pulled", {0, 0, -500});
+    boxes.push_back(pulled);
+    all.push_back(pulled);
+    for (int k = 0; k < 3; ++k) {
+        auto* pull = movers[static_cast<size_t>(k)]->AddComponent<PullsIn>();
+        pull->target = &pulled->transform();
+        pull->to = {static_cast<float>(k) - 1, 0, 0};
+        movers[static_cast<size_t>(k)]->transform().SetPosition({0, 0, -200});
+    }
+    w.engine->world().StartLifecycle(all);
+    std::vector<Camera*> cams;
+    int quiet = 0, busy = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        const float t = static_cast<float>(frame);
+        if (frame % 50 < 25)
+            for (size_t i = 0; i < movers.size(); ++i) {
+                Transform& m = movers[i]->transform();
+                const Vector3 p = m.position();
+                m.SetPosition({p.x + 0.5f * std::sin(t * 0.2f + static_cast<float>(i)), p.y, p.z + (i < 3 ? 2.0f : 0.3f)});
+            }
+        if (frame % 60 == 59) pulled->transform().SetPosition({0, 0, -500});
+        int flips = 0;
+        std::vector<uint8_t> was;
+        for (GameObject* b : boxes) was.push_back(b->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0);
+        w.Frames(1);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            flips += (boxes[i]->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0) != was[i];
+        (flips ? busy : quiet) += 1;
+        Camera::AllCameras(cams);
+        int expected = 0;
+        for (const Camera* c : cams)
+            for (GameObject* b : boxes) {
+                const auto* r = b->GetComponent<MeshRenderer>();
+                expected += ((static_cast<unsigned>(c->cullingMask) >> b->layer()) & 1u) &&
+                            c->frustum().Intersects(r->bounds());
+            }
+        ASSERT_EQ(w.render->stats().instances, expected) << "frame " << frame << (flips ? " (hooks ran)" : "");
+    }
+    // Both kinds of frame must have come up, or half the test proves nothing.
+    EXPECT_GT(quiet, 20);
+    EXPECT_GT(busy, 20);
+}
+
 TEST(CameraMath, ScreenPointsRoundTripThroughTheWorld) {
     RenderWorld w(nullptr, 1080, 1920);
     Scene& s = w.engine->world().activeScene();
