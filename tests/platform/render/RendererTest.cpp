@@ -606,7 +606,7 @@ TEST(Skinning, BoundsFromTheBonesHoldTheDeformedMeshInAnyPose) {
 // root bone a leaf (the first bone named), a joint that is no bone, and a position curve's worth of
 // moving offsets. The box comes from the chains' lengths, so every pose, a limb hung elsewhere, a
 // lost limb and scaled joints must still leave each deformed vertex inside it.
-TEST(Skinning, AFiguresBoundsHoldEveryVertexAsItsJointsTurnStretchAndComeApart) {
+TEST(Skinning, AFiguresBoundsHoldEveryVertexAsItsJointsTurnStretchAndFlyOff) {
     RenderWorld w;
     Scene& s = w.engine->world().activeScene();
     GameObject* figure = s.CreateGameObject("Figure");
@@ -617,7 +617,7 @@ TEST(Skinning, AFiguresBoundsHoldEveryVertexAsItsJointsTurnStretchAndComeApart) 
         return go;
     };
     GameObject* hip = bone("Hip", figure, {0, 0.95f, 0});
-    GameObject* spine = bone("Spine", hip, {0, 0.1f, 0}); // a joint without a part of its own
+    GameObject* spine = bone("Spine", hip, {0, 0.1f, 0}); // a joint that moves no vertex itself
     GameObject* chest = bone("Chest", spine, {0, 0.25f, 0});
     GameObject* head = bone("Head", chest, {0, 0.35f, 0});
     GameObject* arm = bone("Arm", chest, {0.27f, 0.3f, 0});
@@ -632,17 +632,17 @@ TEST(Skinning, AFiguresBoundsHoldEveryVertexAsItsJointsTurnStretchAndComeApart) 
     std::vector<int> triangles;
     const Matrix4x4 toSkin = skinObject->transform().worldToLocalMatrix();
     for (int b = 0; b < 7; ++b) {
-        const MeshPtr part = Primitives::Box({0.2f, 0.3f + 0.1f * static_cast<float>(b), 0.15f});
+        const MeshPtr piece = Primitives::Box({0.2f, 0.3f + 0.1f * static_cast<float>(b), 0.15f});
         const Matrix4x4 m = toSkin * bones[b]->transform().localToWorldMatrix() *
                             Matrix4x4::TRS({0.05f, 0.1f, 0}, Quaternion::Euler(0, 0, 20), Vector3::one());
         const int base = static_cast<int>(vertices.size());
-        for (const Vector3& v : part->vertices()) {
+        for (const Vector3& v : piece->vertices()) {
             vertices.push_back(m.MultiplyPoint3x4(v));
             BoneWeight bw;
             bw.boneIndex0 = b;
             weights.push_back(bw);
         }
-        for (int t : part->triangles()) triangles.push_back(base + t);
+        for (int t : piece->triangles()) triangles.push_back(base + t);
         bindposes.push_back(bones[b]->transform().worldToLocalMatrix() * skinObject->transform().localToWorldMatrix());
     }
     auto mesh = std::make_shared<Mesh>();
