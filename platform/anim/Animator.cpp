@@ -124,6 +124,15 @@ void Animator::Bind() {
             map.push_back(index);
         }
     }
+    timedExits_.assign(controller_->states.size(), 0);
+    bool anyTimed = false;
+    for (const AnimatorTransition& t : controller_->anyStateTransitions) anyTimed = anyTimed || t.hasExitTime;
+    for (size_t st = 0; st < controller_->states.size(); ++st) {
+        bool timed = anyTimed;
+        for (const AnimatorTransition& t : controller_->stateTransitions[st]) timed = timed || t.hasExitTime;
+        timedExits_[st] = timed ? 1 : 0;
+    }
+    paramsTouched_ = true;
     a_ = rest_;
     b_ = rest_;
     out_ = rest_;
@@ -234,16 +243,28 @@ Animator::Value* Animator::Param(int id, AnimatorParameterType type, std::string
 }
 
 void Animator::SetFloat(int id, float value, std::string_view name) {
-    if (Value* v = Param(id, AnimatorParameterType::Float, name)) v->f = value;
+    if (Value* v = Param(id, AnimatorParameterType::Float, name)) {
+        v->f = value;
+        paramsTouched_ = true;
+    }
 }
 void Animator::SetInteger(int id, int value, std::string_view name) {
-    if (Value* v = Param(id, AnimatorParameterType::Int, name)) v->i = value;
+    if (Value* v = Param(id, AnimatorParameterType::Int, name)) {
+        v->i = value;
+        paramsTouched_ = true;
+    }
 }
 void Animator::SetBool(int id, bool value, std::string_view name) {
-    if (Value* v = Param(id, AnimatorParameterType::Bool, name)) v->b = value;
+    if (Value* v = Param(id, AnimatorParameterType::Bool, name)) {
+        v->b = value;
+        paramsTouched_ = true;
+    }
 }
 void Animator::SetTriggerValue(int id, bool value, std::string_view name) {
-    if (Value* v = Param(id, AnimatorParameterType::Trigger, name)) v->b = value;
+    if (Value* v = Param(id, AnimatorParameterType::Trigger, name)) {
+        v->b = value;
+        paramsTouched_ = true;
+    }
 }
 float Animator::GetFloat(int id, std::string_view name) {
     const Value* v = Param(id, AnimatorParameterType::Float, name);
@@ -299,6 +320,8 @@ bool Animator::Holds(const AnimatorTransition& t, float sourceNormalized) const 
 }
 
 void Animator::Fire(const AnimatorTransition& t) {
+    // What fired may have consumed triggers and changes the state: look again next time.
+    paramsTouched_ = true;
     for (const AnimatorCondition& c : t.conditions)
         if (controller_->parameters[static_cast<size_t>(c.parameter)].type == AnimatorParameterType::Trigger)
             values_[static_cast<size_t>(c.parameter)].b = false;
@@ -308,6 +331,9 @@ void Animator::Fire(const AnimatorTransition& t) {
 void Animator::CheckTransitions() {
     // While fading, the state being entered is the one transitions leave from.
     const int from = next_ >= 0 ? next_ : current_;
+    if (!paramsTouched_ && from == checkedFrom_ && !timedExits_[static_cast<size_t>(from)]) return;
+    paramsTouched_ = false;
+    checkedFrom_ = from;
     const float normalized = (next_ >= 0 ? nextTime_ : currentTime_) / StateLength(from);
     for (const AnimatorTransition& t : controller_->anyStateTransitions) {
         if (t.to == from && !t.canTransitionToSelf) continue;
@@ -327,6 +353,8 @@ void Animator::Sample(int state, float time, std::vector<Vector4>& pose) const {
 }
 
 void Animator::Apply(const std::vector<Vector4>& pose) {
+    // Bones are written parents and children alike: each subtree is marked changed once.
+    Transform::BeginChangeBatch();
     for (size_t k = 0; k < tracks_.size(); ++k) {
         Transform* t = tracks_[k].target.get();
         if (!t) continue;
@@ -346,6 +374,7 @@ void Animator::Apply(const std::vector<Vector4>& pose) {
         }
         }
     }
+    Transform::EndChangeBatch();
 }
 
 void Animator::Evaluate(float deltaTime) {

@@ -140,6 +140,12 @@ private:
     float fade_ = 0, fadeDuration_ = 0;
     bool frozenSource_ = false; // an interrupted fade blends from the pose it had reached
     bool posed_ = false;        // the pose has been written at least once
+    // Transitions are looked at again only when a parameter was set, the state they leave from
+    // changed, or one of them waits for an exit time; otherwise none can fire now that none did.
+    bool paramsTouched_ = true;
+    int checkedFrom_ = -1;
+    // Per state: whether a transition leaving it (or from any state) waits for an exit time.
+    std::vector<uint8_t> timedExits_;
     std::vector<int> warned_;
 };
 

@@ -131,13 +131,17 @@ SplinePath* SplineFollower::FindPath() {
 
 void SplineFollower::Place(SplinePath& p) {
     const SplineCurve& c = p.curve();
-    transform().SetPosition(c.PointAt(distance_));
-    if (!orientToPath) return;
-    Vector3 forward = c.TangentAt(distance_);
-    if (backwards_) forward = -forward;
-    // Straight up or down has no heading; keep the last one.
-    if (forward.sqrMagnitude() < 1e-12f || std::fabs(Vector3::Dot(forward, Vector3::up())) > 0.9999f) return;
-    transform().SetRotation(Quaternion::LookRotation(forward, Vector3::up()));
+    const Vector3 at = c.PointAt(distance_);
+    if (orientToPath) {
+        Vector3 forward = c.TangentAt(distance_);
+        if (backwards_) forward = -forward;
+        // Straight up or down has no heading; keep the last one. Pose and heading in one change.
+        if (!(forward.sqrMagnitude() < 1e-12f || std::fabs(Vector3::Dot(forward, Vector3::up())) > 0.9999f)) {
+            transform().SetPositionAndRotation(at, Quaternion::LookRotation(forward, Vector3::up()));
+            return;
+        }
+    }
+    transform().SetPosition(at);
 }
 
 void SplineFollower::SetStartPosition(float fraction) {

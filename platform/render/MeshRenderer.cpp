@@ -129,6 +129,8 @@ void SkinnedMeshRenderer::EnsureBinding() {
             reach_[b] = std::max(reach_[b], bindposes_[b].MultiplyPoint3x4(vs[v]).magnitude());
         }
     }
+    // Planned with the binding, so that its lists are made where the binding's are.
+    PlanChains();
 }
 
 void SkinnedMeshRenderer::AssignWeights(const Mesh& mesh) {
@@ -223,20 +225,121 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
     if (skinned_) out = *skinned_;
 }
 
+namespace {
+// An upper bound of how far a transform's local unit vector reaches in the world: the product of
+// the largest local scale up the chain (rotations keep lengths; this holds under skew too).
+float ScaleBound(const Transform* t) {
+    float g = 1;
+    for (; t; t = t->parent()) {
+        const Vector3 s = t->localScale();
+        g *= std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+    }
+    return g;
+}
+} // namespace
+
+void SkinnedMeshRenderer::PlanChains() const {
+    planned_ = true;
+    destructionStamp_ = Transform::destructions();
+    plannedBones_.clear();
+    for (const auto& b : bones) plannedBones_.push_back(b.id());
+    chain_.clear();
+    looseBones_.clear();
+    // The chains hang from the nearest transform that every moving bone is below (the root bone
+    // need not be it: it is whichever bone the mesh named first).
+    const Transform* root = nullptr;
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const Transform* b = bones[i].get();
+        if (!b || reach_[i] <= 0) continue;
+        if (!root) {
+            root = b;
+            continue;
+        }
+        while (root && !b->IsChildOf(*root)) root = root->parent();
+        if (!root) break;
+    }
+    if (root) chain_.push_back({root, root->id(), -1, 0.0f});
+    // Every transform between the root and a bone joins the plan once, after its parent.
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const Transform* b = bones[i].get();
+        if (!b || reach_[i] <= 0) continue;
+        if (!root || !b->IsChildOf(*root)) {
+            looseBones_.push_back(i);
+            continue;
+        }
+        pathScratch_.clear();
+        for (const Transform* t = b; t != root; t = t->parent()) pathScratch_.push_back(t);
+        int parent = 0;
+        for (auto it = pathScratch_.rbegin(); it != pathScratch_.rend(); ++it) {
+            int found = -1;
+            for (size_t k = 1; k < chain_.size() && found < 0; ++k)
+                if (chain_[k].transform == *it) found = static_cast<int>(k);
+            if (found < 0) {
+                found = static_cast<int>(chain_.size());
+                chain_.push_back({*it, (*it)->id(), parent, 0.0f});
+            }
+            parent = found;
+        }
+        chain_[static_cast<size_t>(parent)].reach = std::max(chain_[static_cast<size_t>(parent)].reach, reach_[i]);
+    }
+    chainScratch_.assign(chain_.size() * 2, 0.0f);
+}
+
+bool SkinnedMeshRenderer::PlanHolds() const {
+    if (!planned_ || plannedBones_.size() != bones.size()) return false;
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (plannedBones_[i] != bones[i].id()) return false;
+    // The plan's transforms are looked up again only after some transform was destroyed.
+    if (destructionStamp_ != Transform::destructions()) {
+        for (const ChainNode& node : chain_)
+            if (!Object::IsAlive(node.id)) return false;
+        destructionStamp_ = Transform::destructions();
+    }
+    return true;
+}
+
 Bounds SkinnedMeshRenderer::bounds() const {
     bool any = false;
     Vector3 mn, mx;
+    auto add = [&](const Vector3& c, float r) {
+        const Vector3 e = Vector3::one() * r;
+        mn = any ? Vector3::Min(mn, c - e) : c - e;
+        mx = any ? Vector3::Max(mx, c + e) : c + e;
+        any = true;
+    };
     if (bound_ && reach_.size() == bones.size()) {
-        for (size_t i = 0; i < bones.size(); ++i) {
+        if (!PlanHolds()) PlanChains();
+        // Per node, how far it can be from the root and how far a unit of its space reaches; false
+        // when a node has another parent than planned, which calls for a new plan.
+        auto chainRadius = [this](float& radius) {
+            float* dist = chainScratch_.data();
+            float* gain = dist + chain_.size();
+            gain[0] = ScaleBound(chain_[0].transform);
+            radius = chain_[0].reach * gain[0];
+            for (size_t k = 1; k < chain_.size(); ++k) {
+                const ChainNode& node = chain_[k];
+                const auto p = static_cast<size_t>(node.parent);
+                if (node.transform->parent() != chain_[p].transform) return false;
+                const Vector3 s = node.transform->localScale();
+                dist[k] = dist[p] + gain[p] * node.transform->localPosition().magnitude();
+                gain[k] = gain[p] * std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
+                radius = std::max(radius, dist[k] + node.reach * gain[k]);
+            }
+            return true;
+        };
+        float radius = 0;
+        if (!chain_.empty() && !chainRadius(radius)) {
+            PlanChains();
+            if (!chain_.empty()) chainRadius(radius);
+        }
+        if (chain_.size() > 1 || (chain_.size() == 1 && chain_[0].reach > 0)) {
+            // A hair more than the sum, for the rounding of the matrices that place the vertices.
+            add(chain_[0].transform->position(), radius * (1 + 1e-5f) + 1e-6f);
+        }
+        for (size_t i : looseBones_) {
             const Transform* b = bones[i].get();
-            if (!b || reach_[i] <= 0) continue;
-            const Vector3 s = b->lossyScale();
-            const float r = reach_[i] * std::max({std::abs(s.x), std::abs(s.y), std::abs(s.z)});
-            const Vector3 c = b->position();
-            const Vector3 e = Vector3::one() * r;
-            mn = any ? Vector3::Min(mn, c - e) : c - e;
-            mx = any ? Vector3::Max(mx, c + e) : c + e;
-            any = true;
+            if (!b) continue;
+            add(b->position(), reach_[i] * ScaleBound(b));
         }
     }
     if (any) {

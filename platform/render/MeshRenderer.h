@@ -9,6 +9,7 @@ namespace eng {
 
 class MeshFilter : public Component {
 public:
+    ~MeshFilter() override { ++Destructions(); }
     const MeshPtr& sharedMesh() const { return mesh_.ptr(); }
     void SetSharedMesh(MeshPtr m) {
         mesh_ = MeshRef(std::move(m));
@@ -27,8 +28,14 @@ public:
 
     // Bumps whenever any filter's mesh is replaced.
     static uint64_t changes() { return Changes(); }
+    // Bumps whenever any filter goes away: a kept filter needs no look-up while it holds.
+    static uint64_t destructions() { return Destructions(); }
 
 private:
+    static uint64_t& Destructions() {
+        static uint64_t destructions = 0;
+        return destructions;
+    }
     static uint64_t& Changes() {
         static uint64_t changes = 0;
         return changes;
@@ -82,8 +89,10 @@ public:
     void UpdateSkin();
     // The mesh to draw: deformed for the bones' poses of this frame (deforming it now if not yet).
     const Mesh* DrawMesh();
-    // World-space bounds from the bones: each bone's reach over the vertices it moves, around the
-    // bone as it stands now, so no deformation is needed to decide visibility.
+    // World-space bounds without deforming and without the bones' world matrices: every bone lies
+    // within its chain's length (local offsets times scale, whatever the rotations) of the bones'
+    // nearest common ancestor, so one box around that ancestor holds each bone's reach over the
+    // vertices it moves in any pose.
     Bounds bounds() const override;
     void FrameUpdate(float) override { poseChanged_ = true; }
 
@@ -110,6 +119,23 @@ private:
     std::vector<Matrix4x4> skin_;
     std::vector<Vector3> skinVertices_, skinNormals_;
     bool poseChanged_ = true;
+    // The bones' chains below their nearest common ancestor, parents first, as the hierarchy stood
+    // when planned; with no common ancestor the bones are placed one by one by their positions.
+    struct ChainNode {
+        const Transform* transform;
+        ObjectId id;
+        int parent; // index in chain_, -1 for the root
+        float reach;
+    };
+    void PlanChains() const;
+    bool PlanHolds() const;
+    mutable std::vector<ChainNode> chain_;
+    mutable std::vector<float> chainScratch_;
+    mutable std::vector<const Transform*> pathScratch_;
+    mutable std::vector<size_t> looseBones_;
+    mutable uint64_t destructionStamp_ = UINT64_MAX;
+    mutable bool planned_ = false;
+    mutable std::vector<ObjectId> plannedBones_;
 };
 
 } // namespace eng

@@ -93,27 +93,100 @@ namespace {
 // A slab is this deep at least; longer tracks get deeper slabs rather than more of them.
 constexpr float kSlabDepth = 8.0f;
 constexpr int kMaxSlabs = 1024;
+// Slabs are laid out again after this many frames, or once this share of the renderers left
+// theirs or found none.
+constexpr int kLayoutFrames = 240;
+constexpr size_t kLayoutShare = 16;
+constexpr uint8_t kSlabOut = 0, kSlabIn = 1, kSlabCut = 2;
+constexpr uint8_t kAllPlanes = 0x3f;
+// Every slab layout has its own number, so that a record's slab is never one of another layout.
+uint32_t g_slabEpochs = 0;
 
 bool Finite(const Bounds& b) {
     return std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.center.z) &&
            std::isfinite(b.extents.x) && std::isfinite(b.extents.y) && std::isfinite(b.extents.z);
 }
 
-// Where a box lies against a frustum: wholly outside one plane, inside every plane, or cut. The
-// margin, far above float rounding, keeps a slab's answer the one each member's own test gives.
-uint8_t Classify(const Frustum& f, const Vector3& mn, const Vector3& mx, uint8_t out, uint8_t in, uint8_t cut) {
+// Boxes that may join a slab: huge, inverted or broken ones are tested on their own.
+bool Slabbable(const Bounds& b) {
+    return Finite(b) && b.extents.x >= 0 && b.extents.y >= 0 && b.extents.z >= 0 && b.extents.z <= kSlabDepth &&
+           b.extents.x <= 4 * kSlabDepth;
+}
+
+bool SameBox(const Bounds& a, const Bounds& b) {
+    return a.center.x == b.center.x && a.center.y == b.center.y && a.center.z == b.center.z &&
+           a.extents.x == b.extents.x && a.extents.y == b.extents.y && a.extents.z == b.extents.z;
+}
+
+// Where a box lies against a frustum: wholly outside one plane, inside every plane, or cut, with
+// the planes that cut it. The margin, far above float rounding, keeps a slab's answer the one each
+// member's own test gives.
+uint8_t Classify(const Frustum& f, const Vector3& mn, const Vector3& mx, uint8_t& cutting) {
     const Vector3 c = (mn + mx) * 0.5f, e = (mx - mn) * 0.5f;
-    bool inside = true;
-    for (const Plane& p : f.planes) {
+    cutting = 0;
+    for (size_t i = 0; i < f.planes.size(); ++i) {
+        const Plane& p = f.planes[i];
         const float reach = Mathf::Abs(p.normal.x) * e.x + Mathf::Abs(p.normal.y) * e.y + Mathf::Abs(p.normal.z) * e.z;
         const float d = p.GetDistanceToPoint(c);
         const float margin = 1e-3f * (1.0f + Mathf::Abs(d) + reach + Mathf::Abs(p.distance));
-        if (d + reach < -margin) return out;
-        if (d - reach <= margin) inside = false;
+        if (d + reach < -margin) return kSlabOut;
+        if (d - reach <= margin) cutting = static_cast<uint8_t>(cutting | (1u << i));
     }
-    return inside ? in : cut;
+    return cutting ? kSlabCut : kSlabIn;
+}
+
+// The frustum's own test, on the planes named: false only when the box lies wholly outside one.
+bool IntersectsOn(const Frustum& f, const Bounds& b, uint8_t planes) {
+    for (size_t i = 0; i < f.planes.size(); ++i) {
+        if (!(planes & (1u << i))) continue;
+        const Plane& p = f.planes[i];
+        const Vector3 e = b.extents;
+        const float reach =
+            Mathf::Abs(p.normal.x) * e.x + Mathf::Abs(p.normal.y) * e.y + Mathf::Abs(p.normal.z) * e.z;
+        if (p.GetDistanceToPoint(b.center) + reach < 0.0f) return false;
+    }
+    return true;
+}
+
+// Widens a slab's box [mn, mx] (empty while !any) to hold b.
+void Grow(Vector3& smin, Vector3& smax, bool& any, const Bounds& b) {
+    const Vector3 mn = b.center - b.extents, mx = b.center + b.extents;
+    if (any) {
+        smin = {std::min(smin.x, mn.x), std::min(smin.y, mn.y), std::min(smin.z, mn.z)};
+        smax = {std::max(smax.x, mx.x), std::max(smax.y, mx.y), std::max(smax.z, mx.z)};
+    } else {
+        smin = mn;
+        smax = mx;
+        any = true;
+    }
 }
 } // namespace
+
+void RenderSystem::LayOutSlabs() {
+    // Over the renderers whose boxes stood still in the last frame; the rest join when they settle.
+    std::vector<Renderer::VisibilityRecord>& records = Renderer::records_;
+    float zMin = std::numeric_limits<float>::max(), zMax = std::numeric_limits<float>::lowest();
+    for (const Renderer::VisibilityRecord& rec : records)
+        if (rec.steady && Slabbable(rec.box)) {
+            zMin = std::min(zMin, rec.box.center.z);
+            zMax = std::max(zMax, rec.box.center.z);
+        }
+    slabDepth_ = zMax >= zMin ? std::max(kSlabDepth, (zMax - zMin) / static_cast<float>(kMaxSlabs - 1)) : kSlabDepth;
+    const int count = zMax >= zMin ? std::min(kMaxSlabs, static_cast<int>((zMax - zMin) / slabDepth_) + 1) : 0;
+    slabOrigin_ = zMax >= zMin ? zMin : 0;
+    slabs_.assign(static_cast<size_t>(count), Slab{Vector3::zero(), Vector3::zero(), false});
+    slabEpoch_ = ++g_slabEpochs;
+    for (Renderer::VisibilityRecord& rec : records) {
+        rec.slab = -1;
+        if (!rec.steady || !Slabbable(rec.box)) continue;
+        rec.slab = std::clamp(static_cast<int>((rec.box.center.z - slabOrigin_) / slabDepth_), 0, count - 1);
+        rec.slabEpoch = slabEpoch_;
+        Slab& slab = slabs_[static_cast<size_t>(rec.slab)];
+        Grow(slab.min, slab.max, slab.any, rec.box);
+    }
+    framesSinceLayout_ = 0;
+    leavers_ = 0;
+}
 
 void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     frusta_.clear();
@@ -121,18 +194,43 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     const std::vector<Renderer*>& all = Renderer::All();
     std::vector<Renderer::VisibilityRecord>& records = Renderer::records_;
     const size_t n = all.size();
+    if (slabEpoch_ == 0 || ++framesSinceLayout_ >= kLayoutFrames || (leavers_ + loners_) * kLayoutShare > n)
+        LayOutSlabs();
+    // Slabs are classified from their boxes as they stand; members that join in this frame are
+    // tested on their own until the next.
+    const size_t cams = cameras.size();
+    const size_t count = slabs_.size();
+    slabClass_.resize(count * cams);
+    slabPlanes_.resize(count * cams);
+    for (size_t c = 0; c < cams; ++c)
+        for (size_t s = 0; s < count; ++s) {
+            const Slab& slab = slabs_[s];
+            uint8_t& planes = slabPlanes_[c * count + s];
+            planes = 0;
+            slabClass_[c * count + s] = slab.any ? Classify(frusta_[c], slab.min, slab.max, planes) : kSlabOut;
+        }
     const uint64_t filterChanges = MeshFilter::changes(), meshEdits = Mesh::edits();
-    // Boxes once per renderer: a kept one while its pose, its mesh and every filter stand still,
-    // else the renderer's own. Slabs span the z range of the ones of a slab's depth or less.
-    slabOf_.reserve(all.capacity()); // grows with the list, not after it
-    slabOf_.resize(n);
-    float zMin = std::numeric_limits<float>::max(), zMax = std::numeric_limits<float>::lowest();
+    const uint64_t filterDeaths = MeshFilter::destructions();
+    const uint64_t layers = GameObject::layerChanges();
+    // A drawn frame asks every camera, so that the draw can take the answers as they are.
+    const bool everyCamera = backend_->drawsPixels() && cams <= 32;
+    loners_ = 0;
+    // One pass: the box (kept while its pose, its mesh and every filter stand still, else the
+    // renderer's own), the slab, the answer. Decide first, then call the hooks: a hook may enable,
+    // disable or destroy renderers.
+    changed_.clear();
     for (size_t i = 0; i < n; ++i) {
         Renderer::VisibilityRecord& rec = records[i];
-        if (!(rec.boxKnown && Transform::StampAt(rec.stampSlot) == rec.poseVersion &&
-              rec.filterChanges == filterChanges && rec.meshEdits == meshEdits && Object::IsAlive(rec.filter))) {
+        // The filter is looked up only after some filter went away.
+        if (rec.boxKnown && Transform::StampAt(rec.stampSlot) == rec.poseVersion && rec.filterChanges == filterChanges &&
+            rec.meshEdits == meshEdits && (rec.filterDeaths == filterDeaths || Object::IsAlive(rec.filter))) {
+            rec.filterDeaths = filterDeaths;
+            rec.steady = true;
+        } else {
             Renderer* r = all[i];
-            rec.box = r->bounds();
+            const Bounds b = r->bounds();
+            rec.steady = SameBox(b, rec.box);
+            rec.box = b;
             rec.boxKnown = false;
             if (r->boxFollowsPose_) {
                 const Transform& t = r->transform();
@@ -141,65 +239,49 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
                 rec.stampSlot = t.stampSlot();
                 rec.filterChanges = filterChanges;
                 rec.meshEdits = meshEdits;
+                rec.filterDeaths = filterDeaths;
                 rec.boxKnown = static_cast<bool>(rec.filter);
             }
         }
-        const Bounds& b = rec.box;
-        // Huge, inverted or broken boxes are tested on their own.
-        const bool small = Finite(b) && b.extents.x >= 0 && b.extents.y >= 0 && b.extents.z >= 0 &&
-                           b.extents.z <= kSlabDepth && b.extents.x <= 4 * kSlabDepth;
-        slabOf_[i] = small ? 0 : -1;
-        if (small) {
-            zMin = std::min(zMin, b.center.z);
-            zMax = std::max(zMax, b.center.z);
+        int s = rec.slabEpoch == slabEpoch_ ? rec.slab : -1;
+        if (!rec.steady) {
+            if (s >= 0) ++leavers_;
+            rec.slab = s = -1;
+        } else if (s < 0 && Slabbable(rec.box)) {
+            const float at = std::floor((rec.box.center.z - slabOrigin_) / slabDepth_);
+            if (at >= 0 && at < static_cast<float>(count)) {
+                rec.slab = static_cast<int32_t>(at);
+                rec.slabEpoch = slabEpoch_;
+                Slab& slab = slabs_[static_cast<size_t>(rec.slab)];
+                Grow(slab.min, slab.max, slab.any, rec.box);
+            } else {
+                ++loners_;
+            }
         }
-    }
-    const float depth = zMax >= zMin ? std::max(kSlabDepth, (zMax - zMin) / static_cast<float>(kMaxSlabs - 1)) : kSlabDepth;
-    const int count = zMax >= zMin ? std::min(kMaxSlabs, static_cast<int>((zMax - zMin) / depth) + 1) : 0;
-    slabs_.assign(static_cast<size_t>(count), Slab{Vector3::zero(), Vector3::zero(), false});
-    for (size_t i = 0; i < n; ++i) {
-        if (slabOf_[i] < 0) continue;
-        const Bounds& b = records[i].box;
-        const int s = std::clamp(static_cast<int>((b.center.z - zMin) / depth), 0, count - 1);
-        slabOf_[i] = s;
-        Slab& slab = slabs_[static_cast<size_t>(s)];
-        const Vector3 mn = b.center - b.extents, mx = b.center + b.extents;
-        if (slab.any) {
-            slab.min = {std::min(slab.min.x, mn.x), std::min(slab.min.y, mn.y), std::min(slab.min.z, mn.z)};
-            slab.max = {std::max(slab.max.x, mx.x), std::max(slab.max.y, mx.y), std::max(slab.max.z, mx.z)};
-        } else {
-            slab.min = mn;
-            slab.max = mx;
-            slab.any = true;
-        }
-    }
-    const size_t cams = cameras.size();
-    slabClass_.resize(static_cast<size_t>(count) * cams);
-    for (size_t c = 0; c < cams; ++c)
-        for (int s = 0; s < count; ++s) {
-            const Slab& slab = slabs_[static_cast<size_t>(s)];
-            slabClass_[c * static_cast<size_t>(count) + static_cast<size_t>(s)] =
-                slab.any ? Classify(frusta_[c], slab.min, slab.max, kSlabOut, kSlabIn, kSlabCut) : kSlabOut;
-        }
-    // Decide first, then call the hooks: a hook may enable, disable or destroy renderers.
-    changed_.clear();
-    const uint64_t layers = GameObject::layerChanges();
-    for (size_t i = 0; i < n; ++i) {
-        Renderer::VisibilityRecord& rec = records[i];
         if (rec.layerStamp != layers) {
             rec.layerBit = 1u << static_cast<unsigned>(all[i]->gameObject().layer());
             rec.layerStamp = layers;
         }
         const unsigned layerBit = rec.layerBit;
-        const int s = slabOf_[i];
         bool seen = false;
-        for (size_t c = 0; c < cams && !seen; ++c) {
+        uint32_t bits = 0;
+        for (size_t c = 0; c < cams && (everyCamera || !seen); ++c) {
             if (!(static_cast<unsigned>(cameras[c]->cullingMask) & layerBit)) continue;
-            const uint8_t cls = s < 0 ? kSlabCut : slabClass_[c * static_cast<size_t>(count) + static_cast<size_t>(s)];
-            seen = cls == kSlabIn || (cls == kSlabCut && frusta_[c].Intersects(rec.box));
+            bool by = false;
+            if (s < 0) {
+                by = IntersectsOn(frusta_[c], rec.box, kAllPlanes);
+            } else {
+                const size_t at = c * count + static_cast<size_t>(s);
+                const uint8_t cls = slabClass_[at];
+                by = cls == kSlabIn || (cls == kSlabCut && IntersectsOn(frusta_[c], rec.box, slabPlanes_[at]));
+            }
+            seen = seen || by;
+            if (by) bits |= 1u << c;
         }
+        rec.cameraBits = bits;
         if (seen != rec.visible) changed_.emplace_back(all[i]);
     }
+    cameraBitsHold_ = everyCamera && changed_.empty();
     for (auto& ref : changed_)
         if (Renderer* r = ref.get()) r->SetVisible(!r->isVisible());
     changed_.clear();
@@ -213,22 +295,26 @@ void RenderSystem::RenderFrame() {
     UpdateVisibility(cameras);
     if (backend_->drawsPixels()) {
         backend_->BeginFrame(Screen::width(), Screen::height());
-        for (const Camera* cam : cameras) DrawCamera(*cam);
+        for (size_t c = 0; c < cameras.size(); ++c) DrawCamera(*cameras[c], c);
         for (auto& [name, overlay] : overlays_) overlay(*backend_);
         backend_->EndFrame();
     }
     lastSubmitMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void RenderSystem::DrawCamera(const Camera& camera) {
+void RenderSystem::DrawCamera(const Camera& camera, size_t index) {
     const CameraSetup setup = SetupFor(camera);
     backend_->BeginCamera(setup);
     const Frustum frustum = camera.frustum();
     opaque_.clear();
     transparent_.clear();
     std::vector<const DynamicRenderer*> dynamics;
-    for (Renderer* r : Renderer::All()) {
-        if (!SeenBy(camera, *r, frustum)) continue;
+    const std::vector<Renderer*>& all = Renderer::All();
+    const std::vector<Renderer::VisibilityRecord>& records = Renderer::records_;
+    const bool kept = cameraBitsHold_ && records.size() == all.size();
+    for (size_t i = 0; i < all.size(); ++i) {
+        Renderer* r = all[i];
+        if (kept ? !((records[i].cameraBits >> index) & 1u) : !SeenBy(camera, *r, frustum)) continue;
         // Kinds through the component lookup's memo: no type walk per renderer per camera.
         if (auto* d = detail::ComponentCast<DynamicRenderer>::From(r)) {
             dynamics.push_back(d);

@@ -53,7 +53,7 @@ public:
 private:
     void Simulate(float dt);
     void UpdateVisibility(const std::vector<Camera*>& cameras);
-    void DrawCamera(const Camera& camera);
+    void DrawCamera(const Camera& camera, size_t index);
 
     IEngineHost& host_;
     std::unique_ptr<RenderBackend> backend_;
@@ -80,18 +80,28 @@ private:
     std::vector<Matrix4x4> models_;
     RibbonGeometry ribbon_;
     std::vector<uint8_t> visibleFlags_;
+    // The visibility pass's answers per camera hold for the draw: every camera was asked and no
+    // hook ran in between that could have moved, added or removed a renderer.
+    bool cameraBitsHold_ = false;
 
-    // Visibility's broad test: renderers fall into slabs along z by their centres, and a slab's box
-    // (the union of its members' boxes, rebuilt each frame) that a frustum wholly holds or wholly
-    // misses decides all its members for that camera without a test of their own.
+    // Visibility's broad test: renderers whose boxes stand still fall into slabs along z by their
+    // centres, and a slab's box (which holds its members' boxes) that a frustum wholly holds or wholly
+    // misses decides all its members for that camera; members of a slab the frustum cuts test only
+    // the planes that cut the slab. Slabs keep their members from frame to frame: a member whose box
+    // changes leaves (its old box stays in the slab's, which is only ever too big) and is tested on
+    // its own until its box stands still again and it joins the slab of its centre. Slabs are laid
+    // out again now and then, to tighten boxes grown by leavers and take in renderers beyond them.
     struct Slab {
         Vector3 min, max;
         bool any;
     };
-    static constexpr uint8_t kSlabOut = 0, kSlabIn = 1, kSlabCut = 2;
-    std::vector<int32_t> slabOf_;
+    void LayOutSlabs();
     std::vector<Slab> slabs_;
-    std::vector<uint8_t> slabClass_;
+    std::vector<uint8_t> slabClass_, slabPlanes_;
+    float slabOrigin_ = 0, slabDepth_ = 8;
+    uint32_t slabEpoch_ = 0;
+    int framesSinceLayout_ = 0;
+    size_t leavers_ = 0, loners_ = 0;
 };
 
 } // namespace eng

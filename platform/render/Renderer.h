@@ -74,12 +74,19 @@ private:
     // pass over renderers that stand still reads one dense array instead of every renderer.
     struct VisibilityRecord {
         Bounds box;
-        uint64_t poseVersion = 0, filterChanges = 0, meshEdits = 0;
+        uint64_t poseVersion = 0, filterChanges = 0, meshEdits = 0, filterDeaths = 0;
         uint64_t layerStamp = UINT64_MAX;
         ObjectId filter;
         uint32_t stampSlot = 0;
         unsigned layerBit = 0;
+        // The slab whose box holds this box while the box stands still, valid for slabEpoch.
+        int32_t slab = -1;
+        uint32_t slabEpoch = 0;
+        // Bit c: camera c of the frame saw it (kept only when the frame is drawn).
+        uint32_t cameraBits = 0;
         bool boxKnown = false;
+        // The box was the same as in the frame before.
+        bool steady = false;
         bool visible = false;
     };
     static std::vector<VisibilityRecord> records_;

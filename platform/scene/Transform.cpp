@@ -31,15 +31,31 @@ Transform::Transform() {
     }
 }
 
-Transform::~Transform() { FreeStampSlots().push_back(stampSlot_); }
+Transform::~Transform() {
+    FreeStampSlots().push_back(stampSlot_);
+    ++Destructions();
+}
 
-void Transform::MarkDirty() {
-    // Always walk the whole subtree: consumers clear hasChanged independently of the cache.
+void Transform::BeginChangeBatch() {
+    static uint32_t batches = 0;
+    if (++batches == 0) ++batches; // 0 means no batch
+    Batch() = batches;
+}
+
+void Transform::MarkDirty() { MarkSubtree(Stamps().data(), Batch()); }
+
+void Transform::MarkSubtree(uint64_t* stamps, uint32_t batch) {
+    // Always walk the whole subtree: consumers clear hasChanged independently of the cache. Within
+    // a batch, once is enough: the walk of the first mark covered the whole subtree.
+    if (batch) {
+        if (batchMark_ == batch) return;
+        batchMark_ = batch;
+    }
     dirty_ = true;
     scaleDirty_ = true;
     hasChanged = true;
-    Stamps()[stampSlot_] = ++version_;
-    for (Transform* c : children_) c->MarkDirty();
+    stamps[stampSlot_] = ++version_;
+    for (Transform* c : children_) c->MarkSubtree(stamps, batch);
 }
 
 void Transform::SetLocalPosition(const Vector3& v) {
@@ -90,8 +106,10 @@ void Transform::SetRotation(const Quaternion& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& pos, const Quaternion& rot) {
-    SetRotation(rot);
-    SetPosition(pos);
+    // Both follow from the parent alone, which marking this subtree leaves as it is: one walk.
+    localRotation_ = (parent_ ? Quaternion::Inverse(parent_->rotation()) * rot : rot).normalized();
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(pos) : pos;
+    MarkDirty();
 }
 
 Vector3 Transform::lossyScale() const {

@@ -77,14 +77,32 @@ public:
     // that checks many transforms each frame reads one array instead of touching each transform.
     uint32_t stampSlot() const { return stampSlot_; }
     static uint64_t StampAt(uint32_t slot) { return Stamps()[slot]; }
+    // Between these, a transform whose world pose was marked changed once is not marked again (its
+    // subtree was marked with it): writers that set many transforms of one hierarchy at once, parents
+    // and children alike, walk each subtree once. Nothing may read world values in between.
+    static void BeginChangeBatch();
+    static void EndChangeBatch() { Batch() = 0; }
+
+    // Bumps whenever any transform is destroyed: raw transforms kept by a cache stay valid while it
+    // stands still.
+    static uint64_t destructions() { return Destructions(); }
 
 private:
     friend class GameObject;
     friend class Scene;
     friend class World;
     void MarkDirty();
+    void MarkSubtree(uint64_t* stamps, uint32_t batch);
     void DetachFromParent();
     static std::vector<uint64_t>& Stamps();
+    static uint32_t& Batch() {
+        static uint32_t batch = 0;
+        return batch;
+    }
+    static uint64_t& Destructions() {
+        static uint64_t changes = 0;
+        return changes;
+    }
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -98,6 +116,7 @@ private:
     mutable bool scaleDirty_ = true;
     uint64_t version_ = 0;
     uint32_t stampSlot_ = 0;
+    uint32_t batchMark_ = 0;
 };
 
 inline std::vector<uint64_t>& Transform::Stamps() {

@@ -223,6 +223,75 @@ TEST_F(AnimatorFixture, AnAnyStateTransitionMayRestartItsTargetWhenAllowed) {
     EXPECT_NEAR(a->normalizedTime(), 0, 1e-5f);
 }
 
+// Transitions are looked at again only when something they test may have changed. With every
+// parameter left alone, a state entered from code, a transition that restarts its own state and
+// a fade that carries on must still be seen to.
+TEST_F(AnimatorFixture, TransitionsAreLookedAtAgainWhenTheStateChangesWithoutAParameter) {
+    struct Case {
+        const char* name;
+        const char* transitions;
+        std::function<void(Animator&)> act;
+        const char* state;
+        float normalized;
+    };
+    const Case cases[] = {
+        {"a state entered from code leaves by its own transition",
+         R"({"from":"Ten","to":"Move","duration":0,"conditions":[{"param":"b","op":"false"}]})",
+         [](Animator& a) { a.Play("Ten"); }, "Move", 0.9f},
+        {"a held condition restarts its own state every frame",
+         R"({"from":"*","to":"Move","duration":0,"canTransitionToSelf":true,"conditions":[{"param":"b","op":"false"}]})",
+         [](Animator&) {}, "Move", 0},
+        {"the state faded into leaves by its own transition",
+         R"({"from":"Idle","to":"Ten","duration":0.2,"conditions":[{"param":"b","op":"false"}]},
+            {"from":"Ten","to":"Move","duration":0,"conditions":[{"param":"b","op":"false"}]})",
+         [](Animator&) {}, "Move", 0.9f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteController("anim/t/c.controller.json", c.transitions);
+        Animator* a = Start("anim/t/c.controller.json");
+        a->Evaluate(0.1f);
+        c.act(*a);
+        for (int i = 0; i < 5; ++i) a->Evaluate(0.1f);
+        a->Evaluate(0.5f);
+        EXPECT_TRUE(a->IsInState(c.state)) << a->currentStateName();
+        EXPECT_FALSE(a->isInTransition());
+        EXPECT_NEAR(a->normalizedTime(), c.normalized, 1e-5f);
+    }
+}
+
+// A pose writes parents and children in whatever order the clip lists them, and every transform
+// below them, animated or not, must stand where its chain puts it after each frame.
+TEST_F(AnimatorFixture, EveryTransformBelowAPoseFollowsItWhateverTheCurveOrder) {
+    dir.Write("anim/t/chain.clip.json", R"({"length":1,"loop":true,"curves":[
+        {"path":"Child/Grand","property":"position","keys":[{"t":0,"v":[0,1,0]},{"t":1,"v":[0,3,0]}]},
+        {"path":"Child","property":"rotation","keys":[{"t":0,"v":[0,0,0]},{"t":1,"v":[0,0,180]}]},
+        {"path":"","property":"position","keys":[{"t":0,"v":[0,0,0]},{"t":1,"v":[4,0,0]}]}]})");
+    dir.Write("anim/t/chain.controller.json", R"({"parameters":[],"defaultState":"Chain",
+        "states":[{"name":"Chain","clip":"anim/t/chain.clip.json"}],"transitions":[]})");
+    world = std::make_unique<AnimWorld>(dir.root());
+    world->Load(R"({"objects":[{"name":"P","components":[{"type":"Animator","controller":"anim/t/chain.controller.json"}],
+        "children":[{"name":"Child","pos":[0,1,0],"children":[{"name":"Grand","pos":[0,1,0],
+            "children":[{"name":"Tip","pos":[1,0,0]}]}]}]}]})");
+    Animator* a = world->Get<Animator>("P");
+    ASSERT_NE(a, nullptr);
+    const Transform* links[] = {&world->Find("P")->transform(), &world->Find("P/Child")->transform(),
+                                &world->Find("P/Child/Grand")->transform(),
+                                &world->Find("P/Child/Grand/Tip")->transform()};
+    for (int frame = 0; frame < 6; ++frame) {
+        a->Evaluate(0.15f);
+        // The chain's product, from the local values alone.
+        Matrix4x4 m = Matrix4x4::identity();
+        for (const Transform* t : links) {
+            m = m * Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+            const Vector3 expected = m.GetPosition();
+            EXPECT_LT((t->position() - expected).magnitude(), 1e-4f)
+                << "frame " << frame << ", " << t->gameObject().name() << " at " << t->position() << ", not "
+                << expected;
+        }
+    }
+}
+
 TEST_F(AnimatorFixture, ACrossFadeBlendsThePosesOfBothStates) {
     WriteController("anim/t/c.controller.json",
                     R"({"from":"Idle","to":"Ten","duration":1,"conditions":[{"param":"go"}]})");

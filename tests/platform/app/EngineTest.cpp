@@ -252,6 +252,43 @@ TEST_F(EngineTest, ReparentingKeepsWorldOrLocalValues) {
     EXPECT_EQ(c.InverseTransformPoint(c.position()), Vector3(0, 0, 0));
 }
 
+// Pose and heading set together mark the subtree once; what they leave must be exactly what
+// setting the heading and then the pose leaves, under any parent, and children must follow.
+TEST_F(EngineTest, PoseAndHeadingTogetherMatchThemOneAfterTheOther) {
+    auto e = MakeEngine();
+    ASSERT_TRUE(Load(*e, R"({"objects": [
+        {"name": "Flat"},
+        {"name": "Turned", "pos": [10, -2, 4], "rot": [30, 90, -15], "scale": [2, 0.5, 3],
+         "children": [{"name": "Inner", "pos": [1, 1, 0], "rot": [0, 0, 45], "scale": [1, 4, 1]}]}]})"));
+    const char* parents[] = {nullptr, "Flat", "Turned", "Turned/Inner"};
+    for (const char* parentPath : parents) {
+        SCOPED_TRACE(parentPath ? parentPath : "no parent");
+        Transform* parent = parentPath ? &e->world().Find(parentPath)->transform() : nullptr;
+        Scene& s = e->world().activeScene();
+        Transform& together = s.CreateGameObject("Together")->transform();
+        Transform& inTurn = s.CreateGameObject("InTurn")->transform();
+        Transform& child = s.CreateGameObject("Child", &together)->transform();
+        child.SetLocalPosition({0, 2, 1});
+        together.SetParent(parent, false);
+        inTurn.SetParent(parent, false);
+        const Vector3 before = child.position();
+        const uint64_t version = child.version();
+        const Vector3 pos{3, -7, 12};
+        const Quaternion rot = Quaternion::Euler(20, 250, 70);
+        together.SetPositionAndRotation(pos, rot);
+        inTurn.SetRotation(rot);
+        inTurn.SetPosition(pos);
+        const Quaternion a = together.localRotation(), b = inTurn.localRotation();
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w);
+        EXPECT_EQ(together.localPosition(), inTurn.localPosition());
+        EXPECT_LT((together.position() - pos).magnitude(), 1e-3f);
+        EXPECT_NE(child.version(), version);
+        EXPECT_TRUE(child.hasChanged);
+        EXPECT_LT((child.position() - together.TransformPoint({0, 2, 1})).magnitude(), 1e-4f);
+        EXPECT_GT((child.position() - before).magnitude(), 1.0f);
+    }
+}
+
 TEST_F(EngineTest, ComponentsAreInjectedFromTheirOwnContext) {
     auto e = MakeEngine();
     ASSERT_TRUE(Load(*e, R"({"objects": [

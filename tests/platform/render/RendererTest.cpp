@@ -5,6 +5,7 @@
 #include "platform/scene/GameObject.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -228,6 +229,12 @@ TEST(Visibility, KeptAnswersMatchAFullRetestOverMovingCameras) {
         if (frame % 17 == 3) box(frame * 7)->SetActive(false);
         if (frame % 17 == 9) box((frame - 6) * 7)->SetActive(true);
         if (frame % 23 == 4) box(frame * 3)->GetComponent<MeshRenderer>()->SetEnabled(frame % 46 != 4);
+        // Boxes that jump once and then stand still, some beyond every other box: they leave their
+        // group and must be seen (or not) where they land, before and after the groups are redrawn.
+        if (frame % 3 == 1) {
+            Transform& j = box(frame * 5 + 1)->transform();
+            j.SetPosition({rnd(-80, 80), rnd(-10, 30), frame % 27 == 4 ? rnd(450, 700) : rnd(-40, 420)});
+        }
 
         before.clear();
         for (GameObject* b : boxes) before.push_back(b->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0);
@@ -331,6 +338,83 @@ TEST(Batching, DrawsAreGroupedByMaterialAndMesh) {
     w.Frames(1);
     EXPECT_EQ(w.render->stats().drawCalls, 5);
     EXPECT_EQ(w.render->stats().instances, 100);
+}
+
+// Moves another object to a place when its own object comes into view.
+class PullsIn : public Component {
+public:
+    Transform* target = nullptr;
+    Vector3 to;
+    void OnBecameVisible() override {
+        if (target) target->SetPosition(to);
+    }
+};
+
+// A drawn frame takes each camera's answers from the visibility pass while nothing ran in between;
+// after hooks (which may move renderers) it asks again. Either way every camera draws exactly
+// what it sees as the frame ends.
+TEST(Batching, EachCameraDrawsWhatItSeesAfterTheHooks) {
+    RenderWorld w(std::make_unique<NullBackend>(true));
+    Scene& s = w.engine->world().activeScene();
+    GameObject* front = AddCamera(s, {0, 0, -30});
+    GameObject* above = AddCamera(s, {0, 60, 40});
+    above->transform().SetEulerAngles({90, 0, 0});
+    above->GetComponent<Camera>()->cullingMask = 1 << 3;
+    std::vector<GameObject*> all{front, above}, boxes, movers;
+    uint32_t seed = 3;
+    auto rnd = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (int i = 0; i < 200; ++i) {
+        GameObject* b = AddBox(s, "Box", {rnd(-60, 60), rnd(-8, 8), rnd(-40, 140)});
+        if (i % 9 == 0) b->SetLayer(3);
+        if (i % 4 == 0) movers.push_back(b);
+        boxes.push_back(b);
+        all.push_back(b);
+    }
+    // Far out of every view until the first mover it watches comes into view.
+    GameObject* pulled = AddBox(s, "Pulled", {0, 0, -500});
+    boxes.push_back(pulled);
+    all.push_back(pulled);
+    for (int k = 0; k < 3; ++k) {
+        auto* pull = movers[static_cast<size_t>(k)]->AddComponent<PullsIn>();
+        pull->target = &pulled->transform();
+        pull->to = {static_cast<float>(k) - 1, 0, 0};
+        movers[static_cast<size_t>(k)]->transform().SetPosition({0, 0, -200});
+    }
+    w.engine->world().StartLifecycle(all);
+    std::vector<Camera*> cams;
+    int quiet = 0, busy = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        const float t = static_cast<float>(frame);
+        if (frame % 50 < 25)
+            for (size_t i = 0; i < movers.size(); ++i) {
+                Transform& m = movers[i]->transform();
+                const Vector3 p = m.position();
+                m.SetPosition({p.x + 0.5f * std::sin(t * 0.2f + static_cast<float>(i)), p.y, p.z + (i < 3 ? 2.0f : 0.3f)});
+            }
+        if (frame % 60 == 59) pulled->transform().SetPosition({0, 0, -500});
+        int flips = 0;
+        std::vector<uint8_t> was;
+        for (GameObject* b : boxes) was.push_back(b->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0);
+        w.Frames(1);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            flips += (boxes[i]->GetComponent<MeshRenderer>()->isVisible() ? 1 : 0) != was[i];
+        (flips ? busy : quiet) += 1;
+        Camera::AllCameras(cams);
+        int expected = 0;
+        for (const Camera* c : cams)
+            for (GameObject* b : boxes) {
+                const auto* r = b->GetComponent<MeshRenderer>();
+                expected += ((static_cast<unsigned>(c->cullingMask) >> b->layer()) & 1u) &&
+                            c->frustum().Intersects(r->bounds());
+            }
+        ASSERT_EQ(w.render->stats().instances, expected) << "frame " << frame << (flips ? " (hooks ran)" : "");
+    }
+    // Both kinds of frame must have come up, or half the test proves nothing.
+    EXPECT_GT(quiet, 20);
+    EXPECT_GT(busy, 20);
 }
 
 TEST(CameraMath, ScreenPointsRoundTripThroughTheWorld) {
@@ -515,6 +599,119 @@ TEST(Skinning, BoundsFromTheBonesHoldTheDeformedMeshInAnyPose) {
             ASSERT_TRUE(b.Contains(toWorld.MultiplyPoint3x4(v)))
                 << "tip at " << p.tipLocal << ", root at " << p.rootWorld << ": " << toWorld.MultiplyPoint3x4(v)
                 << " is outside " << b;
+    }
+}
+
+// A figure as the game builds its people: boxes rigidly on bones, the skin beside the skeleton, the
+// root bone a leaf (the first bone named), a joint that is no bone, and a position curve's worth of
+// moving offsets. The box comes from the chains' lengths, so every pose, a limb hung elsewhere, a
+// lost limb and scaled joints must still leave each deformed vertex inside it.
+TEST(Skinning, AFiguresBoundsHoldEveryVertexAsItsJointsTurnStretchAndFlyOff) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* figure = s.CreateGameObject("Figure");
+    figure->transform().SetPosition({2, 0, 30});
+    auto bone = [&](const char* name, GameObject* parent, Vector3 local) {
+        GameObject* go = s.CreateGameObject(name, &parent->transform());
+        go->transform().SetLocalPosition(local);
+        return go;
+    };
+    GameObject* hip = bone("Hip", figure, {0, 0.95f, 0});
+    GameObject* spine = bone("Spine", hip, {0, 0.1f, 0}); // a joint that moves no vertex itself
+    GameObject* chest = bone("Chest", spine, {0, 0.25f, 0});
+    GameObject* head = bone("Head", chest, {0, 0.35f, 0});
+    GameObject* arm = bone("Arm", chest, {0.27f, 0.3f, 0});
+    GameObject* hand = bone("Hand", arm, {0.55f, 0, 0});
+    GameObject* leg = bone("Leg", hip, {0.12f, -0.05f, 0});
+    GameObject* foot = bone("Foot", leg, {0, -0.85f, 0.05f});
+    GameObject* skinObject = s.CreateGameObject("Skin", &figure->transform());
+    GameObject* bones[] = {head, chest, hip, arm, hand, leg, foot};
+    std::vector<Vector3> vertices;
+    std::vector<BoneWeight> weights;
+    std::vector<Matrix4x4> bindposes;
+    std::vector<int> triangles;
+    const Matrix4x4 toSkin = skinObject->transform().worldToLocalMatrix();
+    for (int b = 0; b < 7; ++b) {
+        const MeshPtr piece = Primitives::Box({0.2f, 0.3f + 0.1f * static_cast<float>(b), 0.15f});
+        const Matrix4x4 m = toSkin * bones[b]->transform().localToWorldMatrix() *
+                            Matrix4x4::TRS({0.05f, 0.1f, 0}, Quaternion::Euler(0, 0, 20), Vector3::one());
+        const int base = static_cast<int>(vertices.size());
+        for (const Vector3& v : piece->vertices()) {
+            vertices.push_back(m.MultiplyPoint3x4(v));
+            BoneWeight bw;
+            bw.boneIndex0 = b;
+            weights.push_back(bw);
+        }
+        for (int t : piece->triangles()) triangles.push_back(base + t);
+        bindposes.push_back(bones[b]->transform().worldToLocalMatrix() * skinObject->transform().localToWorldMatrix());
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(std::move(vertices));
+    mesh->SetTriangles(std::move(triangles));
+    mesh->SetBoneWeights(std::move(weights));
+    mesh->SetBindposes(std::move(bindposes));
+    mesh->RecalculateBounds();
+    auto* skin = skinObject->AddComponent<SkinnedMeshRenderer>();
+    for (GameObject* b : bones) skin->bones.emplace_back(&b->transform());
+    skin->rootBone = &head->transform();
+    skin->SetSharedMesh(mesh);
+    w.engine->world().StartLifecycle({figure});
+    w.Frames(1);
+    GameObject* elsewhere = s.CreateGameObject("Elsewhere");
+    elsewhere->transform().SetPosition({-40, 5, 90});
+
+    auto contains = [&](const char* what) {
+        Mesh posed;
+        skin->BakeMesh(posed);
+        Bounds b = skin->bounds();
+        b.Expand(1e-3f);
+        const Matrix4x4 toWorld = skinObject->transform().localToWorldMatrix();
+        int outside = 0;
+        for (const Vector3& v : posed.vertices()) outside += b.Contains(toWorld.MultiplyPoint3x4(v)) ? 0 : 1;
+        EXPECT_EQ(outside, 0) << what << ": vertices outside " << b;
+        EXPECT_FALSE(posed.vertices().empty());
+    };
+    contains("bind pose");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"every joint turned", [&] {
+             for (int b = 0; b < 7; ++b)
+                 bones[b]->transform().SetLocalEulerAngles(
+                     {37.0f * static_cast<float>(b), 80 - 25.0f * static_cast<float>(b), 110.0f + static_cast<float>(b)});
+             spine->transform().SetLocalEulerAngles({-70, 10, 45});
+         }},
+        {"the arm raised and the hip bobbing", [&] {
+             arm->transform().SetLocalPosition({0.27f, 0.36f, 0});
+             arm->transform().SetLocalEulerAngles({0, 0, 170});
+             hip->transform().SetLocalPosition({0.05f, 1.01f, 0});
+         }},
+        {"the figure turned and moved", [&] {
+             figure->transform().SetPositionAndRotation({-6, 1, 55}, Quaternion::Euler(0, 135, 0));
+         }},
+        {"the chest stretched unevenly", [&] {
+             chest->transform().SetLocalScale({1, 6, 0.5f});
+             chest->transform().SetLocalRotation(Quaternion::identity());
+             arm->transform().SetLocalEulerAngles({0, 0, 90}); // the arm along the stretch
+             spine->transform().SetLocalEulerAngles({0, 0, 60});
+         }},
+        {"the hand grown", [&] {
+             chest->transform().SetLocalScale(Vector3::one());
+             hand->transform().SetLocalScale({6, 6, 6});
+         }},
+        {"the figure scaled", [&] { figure->transform().SetLocalScale({0.5f, 2, 1.5f}); }},
+        {"the joint between hip and chest hung elsewhere",
+         [&] { spine->transform().SetParent(&elsewhere->transform(), false); }},
+        {"a limb flung away", [&] { leg->transform().SetPosition({30, 12, -8}); }},
+        {"the arm hung from the figure itself", [&] { arm->transform().SetParent(&figure->transform(), false); }},
+        {"the foot lost", [&] { w.engine->world().Destroy(foot); }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        w.Frames(1);
+        contains(step.what);
     }
 }
 
