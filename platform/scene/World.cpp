@@ -142,6 +142,10 @@ void World::ComponentActivated(Component& c) {
     if (c.hookMask() & kHookOnEnable) Guard(c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.live_) return; // disabled itself in OnEnable
     if (!c.started_) {
+        if (!(c.hookMask() & (kHookStart | kHookPerFrame))) {
+            c.started_ = true;
+            return;
+        }
         if (!c.queuedStart_) {
             c.queuedStart_ = true;
             pendingStart_.push_back(&c);
