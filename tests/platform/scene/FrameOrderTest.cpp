@@ -143,4 +143,40 @@ TEST(FrameOrder, SwitchesDuringAnUpdateTakeEffectAsTheListIsWalked) {
     EXPECT_EQ(o.Frame(), "eabclEABCL");
 }
 
+// What a component type overrides decides which of Start and Update it gets, the first time its
+// object is switched on and from then on; a type with neither is not held back by the others.
+struct StartOnly final : eng::Component {
+    int starts = 0;
+    void Start() override { ++starts; }
+};
+struct UpdateOnly final : eng::Component {
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+struct Neither final : eng::Component {};
+
+TEST(FrameOrder, AnObjectSwitchedOnForTheFirstTimeStartsWhatHasAStartAndUpdatesWhatHasAnUpdate) {
+    eng::World world;
+    eng::GameObject* go = world.activeScene().CreateGameObject("pooled");
+    auto* s = go->AddComponent<StartOnly>();
+    auto* u = go->AddComponent<UpdateOnly>();
+    go->AddComponent<Neither>();
+    go->SetActive(false);
+    world.StartLifecycle({go});
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame == 1) go->SetActive(true);
+        world.RunPendingStarts();
+        world.RunUpdate();
+        EXPECT_EQ(s->starts, frame >= 1 ? 1 : 0);
+        EXPECT_EQ(u->updates, frame >= 1 ? frame : 0);
+    }
+    go->SetActive(false);
+    go->SetActive(true);
+    world.RunPendingStarts();
+    world.RunUpdate();
+    EXPECT_EQ(s->starts, 1) << "once";
+    EXPECT_EQ(u->updates, 3);
+}
+
 } // namespace
