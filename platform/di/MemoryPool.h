@@ -3,6 +3,7 @@
 // Spawning activates an instance and then calls its spawn hook; despawning calls the despawn hook
 // and then deactivates it. An empty pool grows on demand.
 #include "platform/di/Container.h"
+#include "platform/scene/GameObject.h"
 #include "platform/scene/Prefab.h"
 #include "platform/services/Log.h"
 
@@ -90,7 +91,8 @@ public:
     }
 
     void Despawn(Component* item) override {
-        auto* v = dynamic_cast<TValue*>(item);
+        // Instances come back every time an effect or a text ends: the cast is the memoized one.
+        TValue* v = detail::ComponentCast<TValue>::From(item);
         Slot* slot = v ? SlotOf(v) : nullptr;
         if (!slot || !slot->out) return;
         slot->out = false;

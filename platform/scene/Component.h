@@ -29,8 +29,11 @@ enum HookBits : unsigned {
     // components (transforms, mesh filters) have nothing to do then.
     kHookOnEnable = 1u << 3,
     kHookOnDisable = 1u << 4,
+    // A component with neither Start nor a per-frame hook counts as started once first enabled,
+    // rather than waiting in the queue of starts for nothing.
+    kHookStart = 1u << 5,
     kHookPerFrame = kHookUpdate | kHookFixedUpdate | kHookLateUpdate,
-    kHookAll = kHookPerFrame | kHookOnEnable | kHookOnDisable,
+    kHookAll = kHookPerFrame | kHookOnEnable | kHookOnDisable | kHookStart,
 };
 
 class Component : public Object {
@@ -89,7 +92,7 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
-    // Which per-frame and enable/disable hooks this type overrides; set when the component is made
+    // Which per-frame, enable/disable and start hooks this type overrides; set when the component is made
     // through MakeComponent (all of them otherwise).
     unsigned hookMask() const { return hookMask_; }
     int executionOrder() const { return executionOrder_; }
@@ -131,6 +134,7 @@ constexpr unsigned DetectHooks() {
         mask |= kHookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::OnEnable), decltype(&Component::OnEnable)>) mask |= kHookOnEnable;
     if constexpr (!std::is_same_v<decltype(&T::OnDisable), decltype(&Component::OnDisable)>) mask |= kHookOnDisable;
+    if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) mask |= kHookStart;
     return mask;
 }
 

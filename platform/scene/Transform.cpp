@@ -122,6 +122,12 @@ Vector3 Transform::lossyScale() const {
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& p) const {
+    // Most parents that objects are placed under in play (a pool's home, a level's holders) are
+    // neither turned nor scaled: their inverse is a shift back, with no 4x4 inverse to work out.
+    const glm::mat4& m = localToWorldMatrix().m;
+    if (m[0][0] == 1 && m[1][1] == 1 && m[2][2] == 1 && m[0][1] == 0 && m[0][2] == 0 && m[1][0] == 0 &&
+        m[1][2] == 0 && m[2][0] == 0 && m[2][1] == 0)
+        return Vector3(p.x - m[3][0], p.y - m[3][1], p.z - m[3][2]);
     return worldToLocalMatrix().MultiplyPoint3x4(p);
 }
 

@@ -9,7 +9,8 @@ namespace eng {
 namespace {
 World* g_current = nullptr;
 constexpr size_t kNotListed = SIZE_MAX;
-constexpr size_t kPending = SIZE_MAX - 1;
+// A component waiting to join a list keeps its place among the waiting ones, with this bit set.
+constexpr size_t kPendingBit = size_t{1} << (sizeof(size_t) * 8 - 1);
 
 void CollectSubtree(GameObject& go, std::vector<GameObject*>& out) {
     out.push_back(&go);
@@ -141,6 +142,10 @@ void World::ComponentActivated(Component& c) {
     if (c.hookMask() & kHookOnEnable) Guard(c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.live_) return; // disabled itself in OnEnable
     if (!c.started_) {
+        if (!(c.hookMask() & (kHookStart | kHookPerFrame))) {
+            c.started_ = true;
+            return;
+        }
         if (!c.queuedStart_) {
             c.queuedStart_ = true;
             pendingStart_.push_back(&c);
@@ -167,58 +172,83 @@ void World::HookList::Add(Component* c, int slotIndex) {
     if (!(c->hookMask() & bit)) return;
     size_t& slot = c->updateSlot_[slotIndex];
     if (slot != kNotListed) return;
-    if (iterating) {
-        slot = kPending;
-        pending.push_back(c);
-        return;
-    }
-    Flush(slotIndex);
-    auto pos = std::upper_bound(items.begin(), items.end(), c->executionOrder(),
-                                [](int order, Component* x) { return order < x->executionOrder(); });
-    size_t at = static_cast<size_t>(pos - items.begin());
-    items.insert(pos, c);
-    for (size_t i = at; i < items.size(); ++i) items[i]->updateSlot_[slotIndex] = i;
+    // A list that is switched on and off many times between two runs does not keep every hole.
+    if (pendingHoles >= 32 && 2 * pendingHoles > pending.size()) CompactPending(slotIndex);
+    slot = kPendingBit | pending.size();
+    pending.push_back(c);
 }
 
 void World::HookList::Remove(Component* c, int slotIndex) {
     size_t& slot = c->updateSlot_[slotIndex];
     if (slot == kNotListed) return;
-    if (slot == kPending) {
-        pending.erase(std::remove(pending.begin(), pending.end(), c), pending.end());
+    if (slot & kPendingBit) {
+        const size_t at = slot & ~kPendingBit;
+        if (at + 1 == pending.size()) {
+            pending.pop_back();
+        } else {
+            pending[at] = nullptr;
+            ++pendingHoles;
+        }
     } else {
         items[slot] = nullptr;
-        holes = true;
+        firstHole = std::min(firstHole, slot);
     }
     slot = kNotListed;
-    if (!iterating) Flush(slotIndex);
+}
+
+void World::HookList::CompactPending(int slotIndex) {
+    size_t n = 0;
+    for (Component* c : pending)
+        if (c) {
+            c->updateSlot_[slotIndex] = kPendingBit | n;
+            pending[n++] = c;
+        }
+    pending.resize(n);
+    pendingHoles = 0;
 }
 
 void World::HookList::Flush(int slotIndex) {
-    if (holes) {
-        items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
-        for (size_t i = 0; i < items.size(); ++i) items[i]->updateSlot_[slotIndex] = i;
-        holes = false;
+    if (firstHole != SIZE_MAX) {
+        size_t n = firstHole;
+        for (size_t i = firstHole; i < items.size(); ++i)
+            if (Component* c = items[i]) {
+                c->updateSlot_[slotIndex] = n;
+                items[n++] = c;
+            }
+        items.resize(n);
+        firstHole = SIZE_MAX;
     }
-    if (!pending.empty()) {
-        std::vector<Component*> add;
-        add.swap(pending);
-        for (Component* c : add) {
-            c->updateSlot_[slotIndex] = kNotListed;
-            Add(c, slotIndex);
+    // Most newcomers belong at the end; one with an earlier execution order goes in after every
+    // listed component of its order or less.
+    for (Component* c : pending) {
+        if (!c) continue;
+        const int order = c->executionOrder();
+        if (items.empty() || items.back()->executionOrder() <= order) {
+            c->updateSlot_[slotIndex] = items.size();
+            items.push_back(c);
+            continue;
         }
+        auto pos = std::upper_bound(items.begin(), items.end(), order,
+                                    [](int o, Component* x) { return o < x->executionOrder(); });
+        const size_t at = static_cast<size_t>(pos - items.begin());
+        items.insert(pos, c);
+        for (size_t i = at; i < items.size(); ++i) items[i]->updateSlot_[slotIndex] = i;
     }
+    pending.clear();
+    pendingHoles = 0;
 }
 
 template <class F>
 void World::RunHook(HookList& list, int slotIndex, const char* name, F&& call) {
+    if (!list.iterating) list.Flush(slotIndex);
     ++list.iterating;
+    // What is listed during the run waits for the next one.
     const size_t n = list.items.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = list.items[i];
         if (c) Guard(*c, name, [&] { call(c); });
     }
     --list.iterating;
-    if (!list.iterating) list.Flush(slotIndex);
 }
 
 void World::RunPendingStarts() {

@@ -104,15 +104,21 @@ public:
     static void ReportException(Component& c, const char* hook, const char* what);
 
 private:
+    // Components whose per-frame hook runs, by execution order and then by when they were listed.
+    // Switching a component on or off only marks the list (a queued entry, a hole); the list is
+    // put in order once, when its hook next runs, so a pooled object costs nothing per component
+    // beyond what changed.
     struct HookList {
         unsigned bit;
         std::vector<Component*> items;
-        std::vector<Component*> pending;
+        std::vector<Component*> pending; // listed since the last run, in that order; holes are null
         int iterating = 0;
-        bool holes = false;
+        size_t firstHole = SIZE_MAX;
+        size_t pendingHoles = 0;
         void Add(Component* c, int slotIndex);
         void Remove(Component* c, int slotIndex);
         void Flush(int slotIndex);
+        void CompactPending(int slotIndex);
     };
     template <class F>
     void RunHook(HookList& list, int slotIndex, const char* name, F&& call);
@@ -130,9 +136,9 @@ private:
     TimeState time_;
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
-    HookList update_{kHookUpdate, {}, {}, 0, false};
-    HookList fixed_{kHookFixedUpdate, {}, {}, 0, false};
-    HookList late_{kHookLateUpdate, {}, {}, 0, false};
+    HookList update_{kHookUpdate, {}, {}, 0, SIZE_MAX, 0};
+    HookList fixed_{kHookFixedUpdate, {}, {}, 0, SIZE_MAX, 0};
+    HookList late_{kHookLateUpdate, {}, {}, 0, SIZE_MAX, 0};
     std::vector<Component*> pendingStart_;
     std::vector<Component*> startSpare_;
     struct Delayed {
