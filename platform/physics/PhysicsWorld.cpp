@@ -1426,6 +1426,9 @@ void PhysicsWorldImpl::WriteBack() {
     std::sort(order.begin(), order.end(), [](const BodySlot* x, const BodySlot* y) {
         return x->depth != y->depth ? x->depth < y->depth : x->serial < y->serial;
     });
+    // Parents come before their children and only read what is already final, so one mark per
+    // subtree is enough however many bodies a ragdoll writes under it.
+    if (!order.empty()) Transform::BeginChangeBatch();
     for (BodySlot* b : order) {
         b->driveTransform = false;
         Transform& t = *b->t;
@@ -1439,6 +1442,7 @@ void PhysicsWorldImpl::WriteBack() {
                     if (ColliderWatch& w = watch[s->index]; w.valid) w.version = s->poseVersion;
                 }
     }
+    if (!order.empty()) Transform::EndChangeBatch();
 }
 
 // Impl: sweeps against tunnelling ---------------------------------------------------------------
