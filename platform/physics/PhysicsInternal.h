@@ -76,14 +76,6 @@ struct ColliderWatch {
     bool valid = false;
 };
 
-// What a kinematic body's last velocity save started from and gave.
-struct KinematicSave {
-    bool still = false; // the two poses it was computed from were the same
-    btScalar dt = 0;
-    btTransform pose = btTransform::getIdentity();
-    btVector3 linear{0, 0, 0}, angular{0, 0, 0};
-};
-
 // A rigid body as the world holds it.
 struct BodySlot {
     Rigidbody* body = nullptr;
@@ -107,8 +99,7 @@ struct BodySlot {
     bool wasActive = false;
     bool poseWaits = false; // idle, and its transform moved since Bullet last took its pose
     int depth = 0;
-    int jointRoom = 0;
-    KinematicSave kinematicSave; // joints resolved to it, for room in its solid entry's list
+    int jointRoom = 0; // joints resolved to it, for room in its solid entry's list
 
     // Kinematic, without colliders, constraints or triggers: nothing in Bullet meets it, so its pose
     // there is taken only when something reads it (an animated ragdoll bone before its fling).

@@ -94,35 +94,7 @@ protected:
 
 public:
     void updateAabbs() override;
-    void saveKinematicState(btScalar dt) override;
-
-    PhysicsWorldImpl* impl = nullptr;
 };
-
-// Only our bodies' solid parts are rigid bodies, so the walk need not visit every static collider.
-// A kinematic body that stayed where it was, with the velocity its last save gave it, would get the
-// same velocity again from the same two poses: it keeps it.
-void StepWorld::saveKinematicState(btScalar dt) {
-    for (auto& bp : impl->bodies) {
-        BodySlot& b = *bp;
-        Entry& e = *b.solid;
-        if (!e.inWorld || !b.kinematic) continue;
-        btRigidBody* body = e.rigid();
-        if (body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
-        KinematicSave& k = b.kinematicSave;
-        const btTransform& pose = body->getWorldTransform();
-        if (k.still && k.dt == dt && pose == body->getInterpolationWorldTransform() && pose == k.pose &&
-            body->getLinearVelocity() == k.linear && body->getAngularVelocity() == k.angular &&
-            body->getInterpolationLinearVelocity() == k.linear && body->getInterpolationAngularVelocity() == k.angular)
-            continue;
-        k.still = pose == body->getInterpolationWorldTransform();
-        body->saveKinematicState(dt);
-        k.dt = dt;
-        k.pose = body->getWorldTransform();
-        k.linear = body->getLinearVelocity();
-        k.angular = body->getAngularVelocity();
-    }
-}
 
 // Kinematic and static objects with colliders get their bounds when we place them (PlaceEntry) or
 // add them: the step refreshes only what Bullet itself moves.
@@ -507,11 +479,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    {
-        auto w = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
-        w->impl = this;
-        world = std::move(w);
-    }
+    world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     // Only moving objects get their bounds refreshed each step; static ones are refreshed when moved.
     world->setForceUpdateAllAabbs(false);
     filter = std::make_unique<LayerFilter>();
