@@ -478,6 +478,9 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox.get());
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving body's tree node reaches ahead along its motion: a flying ragdoll bone leaves its
+    // node, and is refitted and tested against the trees, every few steps rather than every step.
+    broadphase->m_prediction = 2.0f;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     // Only moving objects get their bounds refreshed each step; static ones are refreshed when moved.
