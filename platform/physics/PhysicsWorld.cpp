@@ -478,6 +478,9 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox.get());
     dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    // A moving body's tree node reaches ahead along its motion: a flying ragdoll bone leaves its
+    // node, and is refitted and tested against the trees, every few steps rather than every step.
+    broadphase->m_prediction = 2.0f;
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<StepWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     // Only moving objects get their bounds refreshed each step; static ones are refreshed when moved.
@@ -1426,6 +1429,9 @@ void PhysicsWorldImpl::WriteBack() {
     std::sort(order.begin(), order.end(), [](const BodySlot* x, const BodySlot* y) {
         return x->depth != y->depth ? x->depth < y->depth : x->serial < y->serial;
     });
+    // Parents come before their children and only read what is already final, so one mark per
+    // subtree is enough however many bodies a ragdoll writes under it.
+    if (!order.empty()) Transform::BeginChangeBatch();
     for (BodySlot* b : order) {
         b->driveTransform = false;
         Transform& t = *b->t;
@@ -1439,6 +1445,7 @@ void PhysicsWorldImpl::WriteBack() {
                     if (ColliderWatch& w = watch[s->index]; w.valid) w.version = s->poseVersion;
                 }
     }
+    if (!order.empty()) Transform::EndChangeBatch();
 }
 
 // Impl: sweeps against tunnelling ---------------------------------------------------------------

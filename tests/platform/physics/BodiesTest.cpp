@@ -334,6 +334,31 @@ TEST_F(BodiesTest, KinematicBodyFollowsItsTransformOrMovePositionAndPushes) {
     EXPECT_TRUE(pusher->position() == Vector3(-3, 2, 0));
 }
 
+// A kinematic body's velocity comes from its last two poses: whatever it carries by friction goes
+// at its speed while it moves and comes to rest with it when it stops, however often that turns.
+TEST_F(BodiesTest, KinematicPlatformCarriesWhatRestsOnItAtItsOwnSpeed) {
+    GameObject* deck = Make("Deck", {0, -0.1f, 0});
+    deck->AddComponent<BoxCollider>()->size = {40, 0.2f, 6};
+    auto* platform = deck->AddComponent<Rigidbody>();
+    platform->isKinematic = true;
+    Go(deck);
+    Rigidbody* cargo = DynamicBox("Cargo", {0, 0.5f, 0});
+    Steps(25);
+    struct Phase {
+        float speed; // along x, m/s
+        float sideways; // along z, m/s
+    };
+    for (const Phase p : {Phase{3, 0}, Phase{0, 0}, Phase{0, 0}, Phase{-2, 1}, Phase{-2, 1}, Phase{0, 0}, Phase{1.5f, 0}}) {
+        for (int i = 0; i < 50; ++i) {
+            deck->transform().Translate(Vector3(p.speed, 0, p.sideways) * 0.02f, Space::World);
+            Steps(1);
+        }
+        EXPECT_NEAR(cargo->velocity().x, p.speed, 0.05f) << "platform at " << p.speed << ", " << p.sideways;
+        EXPECT_NEAR(cargo->velocity().z, p.sideways, 0.05f) << "platform at " << p.speed << ", " << p.sideways;
+        EXPECT_NEAR(cargo->transform().position().y, 0.5f, 0.05f) << "still on the deck";
+    }
+}
+
 TEST_F(BodiesTest, DynamicBodyPlacedByItsTransformKeepsGoingFromThere) {
     Rigidbody* rb = DynamicBox("Box", {0, 10, 0});
     rb->useGravity = false;
