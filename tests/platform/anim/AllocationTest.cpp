@@ -1,29 +1,11 @@
 // Steady-state playback allocates nothing: global operator new is counted in this executable.
+#include "../CountingNew.h"
 #include "AnimTestSupport.h"
 
 #include "platform/anim/Animator.h"
 #include "platform/anim/FollowCamera.h"
 #include "platform/anim/Spline.h"
 #include "platform/render/Camera.h"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-long long g_allocations = 0;
-void* Allocate(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace animtest {
 namespace {
@@ -43,7 +25,7 @@ TEST(AnimAllocations, PlaybackFadesAndFollowingAllocateNothing) {
     animator->SetBool(kStatic, true);
     world.Frames(5);
 
-    const long long before = g_allocations;
+    const long long before = HeapAllocations();
     for (int i = 0; i < 600; ++i) {
         // A new idle every 20 frames, walking and running in between: fades start and get interrupted.
         if (i % 20 == 0) animator->SetInteger(kAnimation, (i / 20) % 10);
@@ -52,7 +34,7 @@ TEST(AnimAllocations, PlaybackFadesAndFollowingAllocateNothing) {
         world.Get<SplineFollower>("Path/Person")->Update();
         world.Get<FollowCamera>("Camera")->LateUpdate();
     }
-    EXPECT_EQ(g_allocations - before, 0);
+    EXPECT_EQ(HeapAllocations() - before, 0);
     EXPECT_FALSE(animator->IsInState("Idle0") && animator->isInTransition()); // it did play
 }
 

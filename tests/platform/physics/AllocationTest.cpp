@@ -1,27 +1,9 @@
 // Switching physics components on in the middle of play allocates nothing once the level has
 // loaded: global operator new is counted in this executable (Bullet's own aligned allocator is not).
+#include "../CountingNew.h"
 #include "PhysicsTestSupport.h"
 
 #include "platform/scene/World.h"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-long long g_allocations = 0;
-void* Allocate(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace eng;
 using namespace physicstest;
@@ -86,9 +68,9 @@ protected:
         }
     }
     long long AllocationsOf(const std::function<void()>& f) {
-        const long long before = g_allocations;
+        const long long before = HeapAllocations();
         f();
-        return g_allocations - before;
+        return HeapAllocations() - before;
     }
 };
 

@@ -1,27 +1,9 @@
 // Tweens made again and again once the manager is warm allocate nothing: global operator new is
 // counted in this executable.
+#include "../CountingNew.h"
 #include "TweenTestSupport.h"
 
 #include "platform/tween/Shortcuts.h"
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-long long g_allocations = 0;
-void* Allocate(std::size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace eng::testing {
 namespace {
@@ -45,9 +27,9 @@ TEST_F(TweenAllocations, AxisTweensAndSequencesOnAWeakTargetAllocateNothingOnceW
     hop();
     EXPECT_FLOAT_EQ(body.localPos.y, 0.0f);
     body.localPos.y = 5;
-    const long long before = g_allocations;
+    const long long before = HeapAllocations();
     for (int i = 0; i < 20; ++i) hop();
-    EXPECT_EQ(g_allocations - before, 0);
+    EXPECT_EQ(HeapAllocations() - before, 0);
     EXPECT_FLOAT_EQ(body.localPos.y, 0.0f) << "the hops played";
     EXPECT_FLOAT_EQ(body.scale.y, 0.8f);
 }
