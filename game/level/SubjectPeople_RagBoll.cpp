@@ -5,9 +5,20 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
 #include "platform/scene/GameObject.h"
+#include "platform/scene/Time.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace Runner {
+namespace {
+// How far behind the camera every bone must be, and how far a bone's shape reaches from its centre.
+constexpr float kRestBehind = 3.0f;
+constexpr float kBoneReach = 1.0f;
+} // namespace
 
 void SubjectPeople_RagBoll::Fields(eng::FieldVisitor& f) {
     f("rigidbodyS_top", rigidbodyS_top);
@@ -26,6 +37,8 @@ void SubjectPeople_RagBoll::Awake() {
     for (const auto& c : colliderS)
         if (c) c->SetEnabled(false);
     if (eng::Collider* main = collider_main.get()) main->SetEnabled(true);
+    // Nothing to watch until the fling.
+    SetEnabled(false);
 }
 
 void SubjectPeople_RagBoll::DA_RagBoll(eng::Vector3 vektor) {
@@ -48,6 +61,54 @@ void SubjectPeople_RagBoll::DA_RagBoll(eng::Vector3 vektor) {
     if (eng::Collider* main = collider_main.get()) main->SetEnabled(false);
     // A walker's path would drag the flung body along with it.
     if (auto* follower = GetComponent<eng::SplineFollower>()) follower->SetEnabled(false);
+    haveCamera_ = false;
+    SetEnabled(true);
+}
+
+// The camera runs forward with the blob and never comes back: bones behind it, out of every view
+// and slower than it can never be seen again, so they stop costing a simulation until the person
+// is destroyed. Bones that something knocks awake again are laid to rest again.
+void SubjectPeople_RagBoll::Update() {
+    const eng::Camera* main = eng::Camera::main();
+    if (!main) return;
+    const eng::Vector3 at = main->transform().position();
+    eng::Vector3 ahead = main->transform().forward();
+    ahead.y = 0;
+    const float dt = eng::Time::deltaTime();
+    const eng::Vector3 before = lastCamera_;
+    const bool moved = haveCamera_;
+    lastCamera_ = at;
+    haveCamera_ = true;
+    if (!moved || dt <= 0 || ahead.sqrMagnitude() < 1e-6f) return;
+    bool awake = false;
+    for (const auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
+        for (const auto& rb : *list)
+            if (const eng::Rigidbody* body = rb.get()) awake = awake || !body->IsSleeping();
+    if (!awake) return;
+    ahead = ahead.normalized();
+    const float cameraSpeed = eng::Vector3::Dot(at - before, ahead) / dt;
+    eng::Vector3 lo = eng::Vector3::one() * std::numeric_limits<float>::max(), hi = -lo;
+    for (const auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
+        for (const auto& rb : *list) {
+            const eng::Rigidbody* body = rb.get();
+            if (!body) continue;
+            const eng::Vector3 p = body->position();
+            if (eng::Vector3::Dot(p - at, ahead) > -kRestBehind) return;
+            if (eng::Vector3::Dot(body->velocity(), ahead) > cameraSpeed) return;
+            lo = eng::Vector3::Min(lo, p);
+            hi = eng::Vector3::Max(hi, p);
+        }
+    if (lo.x > hi.x) return;
+    eng::Bounds box;
+    box.SetMinMax(lo - eng::Vector3::one() * kBoneReach, hi + eng::Vector3::one() * kBoneReach);
+    static std::vector<eng::Camera*> cameras;
+    eng::Camera::AllCameras(cameras);
+    const unsigned layerBit = 1u << static_cast<unsigned>(eng::Physics::kLooseBodiesLayer);
+    for (const eng::Camera* c : cameras)
+        if ((static_cast<unsigned>(c->cullingMask) & layerBit) && c->frustum().Intersects(box)) return;
+    for (const auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
+        for (const auto& rb : *list)
+            if (eng::Rigidbody* body = rb.get()) body->Sleep();
 }
 
 } // namespace Runner

@@ -38,6 +38,12 @@ public:
 
     void Fields(eng::FieldVisitor& f) override;
     void Awake() override;
+    // Switched on by the fling: lays the bones to rest once the camera has left them behind.
+    void Update() override;
+
+private:
+    eng::Vector3 lastCamera_{};
+    bool haveCamera_ = false;
 };
 
 } // namespace Runner

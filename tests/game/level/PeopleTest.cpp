@@ -368,6 +368,59 @@ INSTANTIATE_TEST_SUITE_P(Directions, PeopleDelTest,
                                            DelCase{"FromAboveBehind", {1, 2, 7}}, DelCase{"BlobOnTop", {0, 0, 10}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Once the camera has left a flung person behind for good, its bones rest until it goes.
+struct RestCase {
+    const char* name;
+    float cameraZ;     // the main camera looks along +z from (0, 2.2, cameraZ)
+    float personX;     // the person stands at (personX, 0, 10)
+    float playerZ;     // the blob eats from (personX, 0, playerZ): the person is flung away from it
+    bool secondCamera; // another camera looks at the person from z = 0
+    bool rests;
+    friend std::ostream& operator<<(std::ostream& os, const RestCase& c) { return os << c.name; }
+};
+
+class PeopleRestTest : public PeopleTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(PeopleRestTest, FlungPersonBehindTheCameraRests) {
+    const RestCase& c = GetParam();
+    auto camera = [](const char* name, float z, const char* tag) {
+        return json{{"name", name}, {"tag", tag}, {"pos", {0, 2.2f, z}}, {"rot", {20, 0, 0}},
+                    {"components", {{{"type", "Camera"}, {"fieldOfView", 55}}}}};
+    };
+    json objects = json::array({{{"name", "It"}, {"template", "people/person"}, {"pos", {c.personX, 0, 10}}},
+                                camera("Main", c.cameraZ, "MainCamera")});
+    if (c.secondCamera) objects.push_back(camera("Other", 0, "Untagged"));
+    Load(objects);
+    Player().transform().SetPosition({c.personX, 0, c.playerZ});
+    auto& rag = *Get<SubjectPeople_RagBoll>("It");
+    std::vector<eng::Rigidbody*> bones = Bodies(rag.rigidbodyS_top);
+    for (auto* b : Bodies(rag.rigidbodyS_bottom)) bones.push_back(b);
+    ASSERT_TRUE(It().Del(true));
+    Frames(6);
+    for (auto* b : bones) EXPECT_EQ(b->IsSleeping(), c.rests) << b->gameObject().name();
+    std::vector<Vector3> at;
+    for (auto* b : bones) at.push_back(b->position());
+    Seconds(1);
+    for (size_t i = 0; i < bones.size(); ++i) {
+        const float moved = Vector3::Distance(bones[i]->position(), at[i]);
+        if (c.rests)
+            EXPECT_LT(moved, 1e-4f) << bones[i]->gameObject().name();
+        else
+            EXPECT_GT(moved, 0.5f) << bones[i]->gameObject().name();
+    }
+    // Resting or not, it goes 5 s after it was eaten.
+    EXPECT_TRUE(Alive());
+    EXPECT_NEAR(SecondsUntilGone(4), 5 - (6 + 60) / 60.0f, 2.0f / 60.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PeopleRestTest,
+                         ::testing::Values(RestCase{"BehindAndFlungAway", 20, 0, 16, false, true},
+                                           RestCase{"InView", 0, 0, 16, false, false},
+                                           RestCase{"OutOfViewButAhead", 0, 40, 16, false, false},
+                                           RestCase{"BehindButFlungTowardsTheCamera", 20, 0, 4, false, false},
+                                           RestCase{"BehindButSeenByAnotherCamera", 20, 0, 16, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The animation --------------------------------------------------------------------------------
 
 struct GaitCase {
