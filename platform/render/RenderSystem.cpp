@@ -27,6 +27,8 @@ RenderSystem::RenderSystem(IEngineHost& host, std::unique_ptr<RenderBackend> bac
     : host_(host), backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()),
       alive_(std::make_shared<RenderSystem*>(this)), previous_(g_current) {
     g_current = this;
+    // Reads before this system was made were not of its frames.
+    readsSeen_ = Renderer::reads_;
     std::weak_ptr<RenderSystem*> weak = alive_;
     host_.AddRenderHook([weak] {
         if (auto p = weak.lock(); p && *p) (*p)->RenderFrame();
