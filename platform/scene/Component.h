@@ -95,8 +95,8 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
-    // Which per-frame, enable/disable, start and visibility hooks this type overrides; set when the component is made
-    // through MakeComponent (all of them otherwise).
+    // Which per-frame, enable/disable, start and visibility hooks this type overrides; set when the
+    // component is made through MakeComponent (all of them otherwise).
     unsigned hookMask() const { return hookMask_; }
     int executionOrder() const { return executionOrder_; }
     bool awoken() const { return awoken_; }

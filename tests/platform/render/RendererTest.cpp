@@ -298,7 +298,8 @@ TEST(Visibility, HeadlessListenersHearOnTheFramesADrawnRunGives) {
             all.push_back(b);
         }
         for (int i = 0; i < 30; ++i) {
-            plain.push_back(AddBox(s, "Plain", {static_cast<float>(i % 6) * 4 - 10, 0, static_cast<float>(i) * 3}));
+            plain.push_back(
+                AddBox(s, "Plain", {static_cast<float>(i % 6) * 4 - 10, 0, static_cast<float>(i) * 3}));
             all.push_back(plain.back());
         }
         w.engine->world().StartLifecycle(all);
@@ -313,12 +314,13 @@ TEST(Visibility, HeadlessListenersHearOnTheFramesADrawnRunGives) {
                 // Each walker is out for a stretch of its own; from 150 to 200 all are, and from
                 // 60 to 70 only one is in play, outside the view.
                 const int k = static_cast<int>(i);
-                const bool out = (frame >= 20 + 25 * k && frame < 40 + 25 * k) || (frame >= 150 && frame < 200) ||
-                                 (frame >= 60 && frame < 70 && k != 0);
+                const bool out = (frame >= 20 + 25 * k && frame < 40 + 25 * k) ||
+                                 (frame >= 150 && frame < 200) || (frame >= 60 && frame < 70 && k != 0);
                 if (frame >= 60 && frame < 70 && k == 0) m.SetPosition({300, 0, 5});
                 if (walkers[i]->activeSelf() == out) walkers[i]->SetActive(!out);
             }
-            for (size_t i = 0; i < plain.size(); i += 3) plain[i]->transform().SetPosition({40 * std::sin(t * 0.05f + static_cast<float>(i)), 0, 20});
+            for (size_t i = 0; i < plain.size(); i += 3)
+                plain[i]->transform().SetPosition({40 * std::sin(t * 0.05f + static_cast<float>(i)), 0, 20});
             w.Frames(1);
             for (const VisibilityProbe* p : probes) run.heard.push_back({p->visible, p->invisible});
             run.decided.push_back(w.render->lastFrameDecided() ? 1 : 0);
@@ -328,15 +330,19 @@ TEST(Visibility, HeadlessListenersHearOnTheFramesADrawnRunGives) {
     const Run drawn = play(true), headless = play(false);
     ASSERT_EQ(drawn.heard.size(), headless.heard.size());
     for (size_t i = 0; i < drawn.heard.size(); ++i) {
-        EXPECT_EQ(headless.heard[i][0], drawn.heard[i][0]) << "OnBecameVisible, frame " << i / 4 << ", walker " << i % 4;
-        EXPECT_EQ(headless.heard[i][1], drawn.heard[i][1]) << "OnBecameInvisible, frame " << i / 4 << ", walker " << i % 4;
+        EXPECT_EQ(headless.heard[i][0], drawn.heard[i][0])
+            << "OnBecameVisible, frame " << i / 4 << ", walker " << i % 4;
+        EXPECT_EQ(headless.heard[i][1], drawn.heard[i][1])
+            << "OnBecameInvisible, frame " << i / 4 << ", walker " << i % 4;
     }
     int heard = 0;
-    for (size_t i = drawn.heard.size() - 4; i < drawn.heard.size(); ++i) heard += drawn.heard[i][0] + drawn.heard[i][1];
+    for (size_t i = drawn.heard.size() - 4; i < drawn.heard.size(); ++i)
+        heard += drawn.heard[i][0] + drawn.heard[i][1];
     EXPECT_GT(heard, 12) << "the walkers come and go, or this proves nothing";
     for (size_t f = 0; f < headless.decided.size(); ++f) {
         EXPECT_TRUE(drawn.decided[f]) << "a drawn frame decides, frame " << f;
-        EXPECT_EQ(headless.decided[f] != 0, f < 150 || f >= 200) << "headless decides while a walker is in play, frame " << f;
+        EXPECT_EQ(headless.decided[f] != 0, f < 150 || f >= 200)
+            << "headless decides while a walker is in play, frame " << f;
     }
 }
 
@@ -393,7 +399,8 @@ TEST(Visibility, APassThatRunsAgainStartsFromTheLastDecidedVisibility) {
         w.Frames(1);
         EXPECT_TRUE(w.render->lastFrameDecided()) << c.what;
         if (c.resumeByDrawing) {
-            EXPECT_EQ(w.render->stats().drawCalls, seen ? 1 : 0) << c.what << ": the drawn frame draws what it sees";
+            EXPECT_EQ(w.render->stats().drawCalls, seen ? 1 : 0)
+                << c.what << ": the drawn frame draws what it sees";
             probe->SetEnabled(true);
             w.Frames(1);
         }
@@ -430,7 +437,8 @@ TEST(Visibility, AskingAfterAFrameLeftOutGivesThatFramesAnswers) {
         std::vector<Camera*> cams;
         Camera::AllCameras(cams);
         for (const Camera* c : cams)
-            if (((static_cast<unsigned>(c->cullingMask) >> r.gameObject().layer()) & 1u) && c->frustum().Intersects(r.bounds()))
+            if (((static_cast<unsigned>(c->cullingMask) >> r.gameObject().layer()) & 1u) &&
+                c->frustum().Intersects(r.bounds()))
                 return true;
         return false;
     };
@@ -442,10 +450,14 @@ TEST(Visibility, AskingAfterAFrameLeftOutGivesThatFramesAnswers) {
         side->transform().SetEulerAngles({20, 180 + t, 0});
         for (size_t i = 0; i < boxes.size(); i += 4) {
             Transform& m = boxes[i]->transform();
-            m.SetPosition({m.position().x + 0.3f * std::sin(t * 0.1f + static_cast<float>(i)), m.position().y, m.position().z});
+            m.SetPosition({m.position().x + 0.3f * std::sin(t * 0.1f + static_cast<float>(i)), m.position().y,
+                           m.position().z});
         }
-        if (frame % 50 == 7) boxes[static_cast<size_t>(frame) % boxes.size()]->transform().SetPosition({rnd(-40, 40), 0, rnd(-20, 320)});
-        if (frame % 70 == 9) boxes[static_cast<size_t>(frame * 3) % boxes.size()]->SetLayer(frame % 140 == 9 ? 3 : 0);
+        if (frame % 50 == 7)
+            boxes[static_cast<size_t>(frame) % boxes.size()]->transform().SetPosition(
+                {rnd(-40, 40), 0, rnd(-20, 320)});
+        if (frame % 70 == 9)
+            boxes[static_cast<size_t>(frame * 3) % boxes.size()]->SetLayer(frame % 140 == 9 ? 3 : 0);
         w.Frames(1);
     };
     for (int round = 0; round < 8; ++round) {
@@ -474,7 +486,8 @@ TEST(Visibility, AskingAfterAFrameLeftOutGivesThatFramesAnswers) {
         cam->transform().SetEulerAngles({0, 180, 0});
         for (size_t i = 0, k = 0; i < boxes.size(); ++i) {
             if (boxes[i] == late) continue;
-            EXPECT_EQ(boxes[i]->GetComponent<MeshRenderer>()->isVisible(), answers[k++] != 0) << "round " << round;
+            EXPECT_EQ(boxes[i]->GetComponent<MeshRenderer>()->isVisible(), answers[k++] != 0)
+                << "round " << round;
         }
         step();
         EXPECT_TRUE(w.render->lastFrameDecided()) << "asked: the next frame decides";
