@@ -27,6 +27,8 @@ RenderSystem::RenderSystem(IEngineHost& host, std::unique_ptr<RenderBackend> bac
     : host_(host), backend_(backend ? std::move(backend) : std::make_unique<NullBackend>()),
       alive_(std::make_shared<RenderSystem*>(this)), previous_(g_current) {
     g_current = this;
+    // Reads before this system was made were not of its frames.
+    readsSeen_ = Renderer::reads_;
     std::weak_ptr<RenderSystem*> weak = alive_;
     host_.AddRenderHook([weak] {
         if (auto p = weak.lock(); p && *p) (*p)->RenderFrame();
@@ -35,6 +37,7 @@ RenderSystem::RenderSystem(IEngineHost& host, std::unique_ptr<RenderBackend> bac
 
 RenderSystem::~RenderSystem() {
     *alive_ = nullptr;
+    if (Renderer::owing_ == this) Renderer::owing_ = nullptr;
     if (g_current == this) g_current = previous_;
 }
 
@@ -99,6 +102,9 @@ constexpr int kLayoutFrames = 240;
 constexpr size_t kLayoutShare = 16;
 constexpr uint8_t kSlabOut = 0, kSlabIn = 1, kSlabCut = 2;
 constexpr uint8_t kAllPlanes = 0x3f;
+// After a read of isVisible(), visibility is decided in this many frames more, so that a reader
+// that asks every frame gets each frame's own answers.
+constexpr int kReadFrames = 120;
 // Every slab layout has its own number, so that a record's slab is never one of another layout.
 uint32_t g_slabEpochs = 0;
 
@@ -188,9 +194,25 @@ void RenderSystem::LayOutSlabs() {
     leavers_ = 0;
 }
 
-void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
+void RenderSystem::TakeCameras(const std::vector<Camera*>& cameras) {
     frusta_.clear();
-    for (const Camera* c : cameras) frusta_.push_back(c->frustum());
+    masks_.clear();
+    for (const Camera* c : cameras) {
+        frusta_.push_back(c->frustum());
+        masks_.push_back(static_cast<unsigned>(c->cullingMask));
+    }
+}
+
+bool RenderSystem::OwedAnswer(size_t i) {
+    if (!owedWorkedOut_) {
+        owedWorkedOut_ = true;
+        UpdateVisibility(false);
+    }
+    const Renderer::VisibilityRecord& rec = Renderer::records_[i];
+    return rec.enabledAt <= owedEnables_ ? rec.answer : rec.visible;
+}
+
+void RenderSystem::UpdateVisibility(bool decide) {
     const std::vector<Renderer*>& all = Renderer::All();
     std::vector<Renderer::VisibilityRecord>& records = Renderer::records_;
     const size_t n = all.size();
@@ -198,7 +220,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
         LayOutSlabs();
     // Slabs are classified from their boxes as they stand; members that join in this frame are
     // tested on their own until the next.
-    const size_t cams = cameras.size();
+    const size_t cams = frusta_.size();
     const size_t count = slabs_.size();
     slabClass_.resize(count * cams);
     slabPlanes_.resize(count * cams);
@@ -213,7 +235,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
     const uint64_t filterDeaths = MeshFilter::destructions();
     const uint64_t layers = GameObject::layerChanges();
     // A drawn frame asks every camera, so that the draw can take the answers as they are.
-    const bool everyCamera = backend_->drawsPixels() && cams <= 32;
+    const bool everyCamera = decide && backend_->drawsPixels() && cams <= 32;
     loners_ = 0;
     // One pass: the box (kept while its pose, its mesh and every filter stand still, else the
     // renderer's own), the slab, the answer. Decide first, then call the hooks: a hook may enable,
@@ -266,7 +288,7 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
         bool seen = false;
         uint32_t bits = 0;
         for (size_t c = 0; c < cams && (everyCamera || !seen); ++c) {
-            if (!(static_cast<unsigned>(cameras[c]->cullingMask) & layerBit)) continue;
+            if (!(masks_[c] & layerBit)) continue;
             bool by = false;
             if (s < 0) {
                 by = IntersectsOn(frusta_[c], rec.box, kAllPlanes);
@@ -278,12 +300,17 @@ void RenderSystem::UpdateVisibility(const std::vector<Camera*>& cameras) {
             seen = seen || by;
             if (by) bits |= 1u << c;
         }
+        if (!decide) {
+            rec.answer = seen;
+            continue;
+        }
         rec.cameraBits = bits;
         if (seen != rec.visible) changed_.emplace_back(all[i]);
     }
+    if (!decide) return;
     cameraBitsHold_ = everyCamera && changed_.empty();
     for (auto& ref : changed_)
-        if (Renderer* r = ref.get()) r->SetVisible(!r->isVisible());
+        if (Renderer* r = ref.get()) r->SetVisible(!r->visible_);
     changed_.clear();
 }
 
@@ -292,8 +319,24 @@ void RenderSystem::RenderFrame() {
     Simulate(host_.world().time().deltaTime);
     Camera::AllCameras(cameras_);
     const std::vector<Camera*>& cameras = cameras_;
-    UpdateVisibility(cameras);
-    if (backend_->drawsPixels()) {
+    TakeCameras(cameras);
+    if (Renderer::reads_ != readsSeen_) {
+        readsSeen_ = Renderer::reads_;
+        framesSinceRead_ = 0;
+    } else if (framesSinceRead_ < std::numeric_limits<int>::max()) {
+        ++framesSinceRead_;
+    }
+    const bool draws = backend_->drawsPixels();
+    lastDecided_ = draws || host_.world().visibilityListeners() > 0 || framesSinceRead_ < kReadFrames;
+    if (lastDecided_) {
+        Renderer::owing_ = nullptr;
+        UpdateVisibility(true);
+    } else {
+        Renderer::owing_ = this;
+        owedWorkedOut_ = false;
+        owedEnables_ = Renderer::enables_;
+    }
+    if (draws) {
         backend_->BeginFrame(Screen::width(), Screen::height());
         for (size_t c = 0; c < cameras.size(); ++c) DrawCamera(*cameras[c], c);
         for (auto& [name, overlay] : overlays_) overlay(*backend_);

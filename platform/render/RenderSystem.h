@@ -1,14 +1,23 @@
 #pragma once
 // The engine's render pass, run once a frame from the host's render hooks: it advances trails,
-// particles and skins, decides every renderer's visibility from the cameras' frusta (also headless),
-// and, when the backend draws, submits the scene camera by camera with draws grouped by material
-// and mesh, then the overlays (the UI).
+// particles and skins, decides every renderer's visibility from the cameras' frusta, and, when the
+// backend draws, submits the scene camera by camera with draws grouped by material and mesh, then
+// the overlays (the UI).
+//
+// Visibility is decided in a frame that draws, while a live component has visibility hooks, and for
+// a while after isVisible() was asked. In other frames (headless play with nobody listening) the
+// pass is left out: the frame keeps only its cameras, and a read of isVisible() before the next
+// frame works that frame's answers out on demand, without hooks. When the pass runs again, every
+// renderer goes from its last decided visibility to what it is then, and the hooks fire on the
+// components live at that moment: one that came into view while the pass was left out gets
+// OnBecameVisible in the first frame the pass runs, one that left and came back gets nothing.
 #include "platform/render/RenderBackend.h"
 #include "platform/math/Plane.h"
 #include "platform/scene/EngineHost.h"
 #include "platform/scene/Ref.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,9 +59,18 @@ public:
     // What a camera sees: the setup the backend gets (lights and fog included).
     static CameraSetup SetupFor(const Camera& camera);
 
+    // Whether the last frame decided visibility (for the hooks) rather than leaving it out.
+    bool lastFrameDecided() const { return lastDecided_; }
+
 private:
+    friend class Renderer;
     void Simulate(float dt);
-    void UpdateVisibility(const std::vector<Camera*>& cameras);
+    void TakeCameras(const std::vector<Camera*>& cameras);
+    // Decides the frame's visibility from the cameras taken and calls the hooks; or, with decide
+    // false, only works out the answers of a frame that left it out.
+    void UpdateVisibility(bool decide);
+    // The left-out frame's answer for the renderer at slot i of the list.
+    bool OwedAnswer(size_t i);
     void DrawCamera(const Camera& camera, size_t index);
 
     IEngineHost& host_;
@@ -62,6 +80,15 @@ private:
     std::vector<Renderer*> simulateScratch_;
     std::vector<Camera*> cameras_;
     std::vector<Frustum> frusta_;
+    std::vector<unsigned> masks_;
+    // After a left-out frame: whether its answers were worked out, and the count of renderers
+    // switched on as it ended.
+    bool owedWorkedOut_ = false;
+    uint64_t owedEnables_ = 0;
+    bool lastDecided_ = false;
+    // Reads of isVisible() seen so far, and the frames since the count last moved.
+    uint64_t readsSeen_ = 0;
+    int framesSinceRead_ = std::numeric_limits<int>::max();
     std::vector<Ref<Renderer>> changed_;
     std::shared_ptr<RenderSystem*> alive_;
     RenderSystem* previous_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include "platform/math/Mathf.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/World.h"
 
@@ -12,6 +13,9 @@ namespace eng {
 std::vector<Renderer*> Renderer::registry_;
 std::vector<Renderer::VisibilityRecord> Renderer::records_;
 std::vector<Renderer*> Renderer::updating_;
+uint64_t Renderer::enables_ = 0;
+uint64_t Renderer::reads_ = 0;
+RenderSystem* Renderer::owing_ = nullptr;
 
 size_t Renderer::prepared_ = 0;
 size_t Renderer::preparedUpdating_ = 0;
@@ -145,6 +149,7 @@ void Renderer::OnEnable() {
     registry_.push_back(this);
     records_.emplace_back();
     records_.back().visible = visible_;
+    records_.back().enabledAt = ++enables_;
     if (updatesEachFrame_) {
         updatingIndex_ = updating_.size();
         updating_.push_back(this);
@@ -155,6 +160,12 @@ void Renderer::OnDisable() {
     Unregister();
     if (visible_ && !gameObject().destroying()) SetVisible(false);
     visible_ = false;
+}
+
+bool Renderer::isVisible() const {
+    ++reads_;
+    if (owing_ && registryIndex_ != SIZE_MAX) return owing_->OwedAnswer(registryIndex_);
+    return visible_;
 }
 
 void Renderer::SetVisible(bool v) {
@@ -169,7 +180,7 @@ void Renderer::SetVisible(bool v) {
     if (all.size() > kInline) moreTargets.reserve(all.size());
     size_t count = 0;
     for (const auto& c : all) {
-        if (c.get() == this) continue;
+        if (c.get() == this || !(c->hookMask() & kHookVisibility)) continue;
         if (all.size() > kInline)
             moreTargets.push_back(c.get());
         else

@@ -1,7 +1,9 @@
 #pragma once
 // The base of everything that draws in the 3D scene. A renderer keeps its material list and its
-// visibility; the render system decides visibility each frame from the cameras' frusta (headless
-// too) and tells the object's components through OnBecameVisible / OnBecameInvisible.
+// visibility; the render system decides visibility from the cameras' frusta in every frame that
+// draws or that a live component with visibility hooks listens to (headless too), and tells the
+// object's components through OnBecameVisible / OnBecameInvisible. In other frames visibility is
+// worked out only if isVisible() is asked.
 #include "platform/math/Bounds.h"
 #include "platform/render/RenderAssets.h"
 #include "platform/scene/Component.h"
@@ -10,6 +12,8 @@
 #include <vector>
 
 namespace eng {
+
+class RenderSystem;
 
 class Renderer : public Component {
 public:
@@ -33,8 +37,10 @@ public:
     // The material drawn for submesh i: the own copy if there is one, else the shared one.
     Material* MaterialForDraw(int submesh) const;
 
-    // Whether any camera saw it in the last rendered frame.
-    bool isVisible() const { return visible_; }
+    // Whether any camera saw it in the last rendered frame. Asked after a frame whose pass was left
+    // out, it works that frame's answers out there and then, from the cameras of that frame and the
+    // renderers as they stand; asking keeps the pass running in the frames that follow.
+    bool isVisible() const;
     // World-space bounds.
     virtual Bounds bounds() const = 0;
     // Once a frame, before visibility is decided, with the frame's scaled time (trails and particles
@@ -84,12 +90,23 @@ private:
         uint32_t slabEpoch = 0;
         // Bit c: camera c of the frame saw it (kept only when the frame is drawn).
         uint32_t cameraBits = 0;
+        // When it was switched on, by the count of renderers switched on: one switched on after a
+        // frame left out had no answer in that frame.
+        uint64_t enabledAt = 0;
         bool boxKnown = false;
         // The box was the same as in the frame before.
         bool steady = false;
+        // As last decided, with the hooks called.
         bool visible = false;
+        // Worked out for a frame whose pass was left out, on demand.
+        bool answer = false;
     };
     static std::vector<VisibilityRecord> records_;
+    static uint64_t enables_;
+    // Reads of isVisible(), so that the render system can tell that someone asks.
+    static uint64_t reads_;
+    // The render system that left out the last frame's pass, while no pass ran since.
+    static RenderSystem* owing_;
     // Enabled renderers with updatesEachFrame_.
     static std::vector<Renderer*> updating_;
     size_t updatingIndex_ = SIZE_MAX;

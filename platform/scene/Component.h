@@ -32,8 +32,11 @@ enum HookBits : unsigned {
     // A component with neither Start nor a per-frame hook counts as started once first enabled,
     // rather than waiting in the queue of starts for nothing.
     kHookStart = 1u << 5,
+    // OnBecameVisible / OnBecameInvisible: the render pass works visibility out when no frame is
+    // drawn only while a live component wants to hear about it.
+    kHookVisibility = 1u << 6,
     kHookPerFrame = kHookUpdate | kHookFixedUpdate | kHookLateUpdate,
-    kHookAll = kHookPerFrame | kHookOnEnable | kHookOnDisable | kHookStart,
+    kHookAll = kHookPerFrame | kHookOnEnable | kHookOnDisable | kHookStart | kHookVisibility,
 };
 
 class Component : public Object {
@@ -92,8 +95,8 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
-    // Which per-frame, enable/disable and start hooks this type overrides; set when the component is made
-    // through MakeComponent (all of them otherwise).
+    // Which per-frame, enable/disable, start and visibility hooks this type overrides; set when the
+    // component is made through MakeComponent (all of them otherwise).
     unsigned hookMask() const { return hookMask_; }
     int executionOrder() const { return executionOrder_; }
     bool awoken() const { return awoken_; }
@@ -135,6 +138,9 @@ constexpr unsigned DetectHooks() {
     if constexpr (!std::is_same_v<decltype(&T::OnEnable), decltype(&Component::OnEnable)>) mask |= kHookOnEnable;
     if constexpr (!std::is_same_v<decltype(&T::OnDisable), decltype(&Component::OnDisable)>) mask |= kHookOnDisable;
     if constexpr (!std::is_same_v<decltype(&T::Start), decltype(&Component::Start)>) mask |= kHookStart;
+    if constexpr (!std::is_same_v<decltype(&T::OnBecameVisible), decltype(&Component::OnBecameVisible)> ||
+                  !std::is_same_v<decltype(&T::OnBecameInvisible), decltype(&Component::OnBecameInvisible)>)
+        mask |= kHookVisibility;
     return mask;
 }
 

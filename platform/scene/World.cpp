@@ -139,6 +139,7 @@ void World::AwakeAndEnable(GameObject& go) {
 
 void World::ComponentActivated(Component& c) {
     c.live_ = true;
+    if (c.hookMask() & kHookVisibility) ++visibilityListeners_;
     if (c.hookMask() & kHookOnEnable) Guard(c, "OnEnable", [&] { c.OnEnable(); });
     if (!c.live_) return; // disabled itself in OnEnable
     if (!c.started_) {
@@ -160,6 +161,7 @@ void World::ComponentActivated(Component& c) {
 
 void World::ComponentDeactivated(Component& c) {
     c.live_ = false;
+    if (c.hookMask() & kHookVisibility) --visibilityListeners_;
     if (c.hookMask() & kHookPerFrame) { // never listed otherwise
         update_.Remove(&c, 0);
         fixed_.Remove(&c, 1);

@@ -87,6 +87,8 @@ public:
     // Hook plumbing used by GameObject and Component.
     void ComponentActivated(Component& c);
     void ComponentDeactivated(Component& c);
+    // Live components with visibility hooks.
+    size_t visibilityListeners() const { return visibilityListeners_; }
     void Prepare(GameObject& go);
     void AwakeAndEnable(GameObject& go);
     void ReserveDestroyRoom(size_t objects);
@@ -155,6 +157,7 @@ private:
     };
     std::vector<std::unique_ptr<DestroyScratch>> destroyScratch_;
     size_t destroyDepth_ = 0;
+    size_t visibilityListeners_ = 0;
     World* previous_ = nullptr;
 };
 

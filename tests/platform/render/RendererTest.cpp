@@ -4,6 +4,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/GameObject.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -275,6 +276,224 @@ TEST(Visibility, AHookThatDestroysAnotherRendererIsSafe) {
     w.Frames(2);
     EXPECT_TRUE(a->GetComponent<MeshRenderer>()->isVisible());
     EXPECT_EQ(Renderer::All().size(), 1u);
+}
+
+// Headless with nobody listening, the pass is left out; a listener that comes and goes with its
+// object (a pooled passer) must still hear on the very frames a run that draws every frame gives.
+TEST(Visibility, HeadlessListenersHearOnTheFramesADrawnRunGives) {
+    struct Run {
+        std::vector<std::array<int, 2>> heard; // per frame and listener: visible, invisible calls
+        std::vector<uint8_t> decided;
+    };
+    auto play = [](bool draws) {
+        RenderWorld w(std::make_unique<NullBackend>(draws));
+        Scene& s = w.engine->world().activeScene();
+        GameObject* cam = AddCamera(s);
+        std::vector<GameObject*> all{cam}, walkers, plain;
+        std::vector<VisibilityProbe*> probes;
+        for (int i = 0; i < 4; ++i) {
+            GameObject* b = AddBox(s, "Walker", {-30.0f + 7.0f * static_cast<float>(i), 0, 5});
+            probes.push_back(b->AddComponent<VisibilityProbe>());
+            walkers.push_back(b);
+            all.push_back(b);
+        }
+        for (int i = 0; i < 30; ++i) {
+            plain.push_back(
+                AddBox(s, "Plain", {static_cast<float>(i % 6) * 4 - 10, 0, static_cast<float>(i) * 3}));
+            all.push_back(plain.back());
+        }
+        w.engine->world().StartLifecycle(all);
+        Run run;
+        for (int frame = 0; frame < 240; ++frame) {
+            const float t = static_cast<float>(frame);
+            cam->transform().SetEulerAngles({0, 30 * std::sin(t * 0.04f), 0});
+            for (size_t i = 0; i < walkers.size(); ++i) {
+                Transform& m = walkers[i]->transform();
+                m.SetPosition({m.position().x + 0.5f, 0, 5 + 2 * std::sin(t * 0.1f + static_cast<float>(i))});
+                if (m.position().x > 30) m.SetPosition({-30, 0, 5});
+                // Each walker is out for a stretch of its own; from 150 to 200 all are, and from
+                // 60 to 70 only one is in play, outside the view.
+                const int k = static_cast<int>(i);
+                const bool out = (frame >= 20 + 25 * k && frame < 40 + 25 * k) ||
+                                 (frame >= 150 && frame < 200) || (frame >= 60 && frame < 70 && k != 0);
+                if (frame >= 60 && frame < 70 && k == 0) m.SetPosition({300, 0, 5});
+                if (walkers[i]->activeSelf() == out) walkers[i]->SetActive(!out);
+            }
+            for (size_t i = 0; i < plain.size(); i += 3)
+                plain[i]->transform().SetPosition({40 * std::sin(t * 0.05f + static_cast<float>(i)), 0, 20});
+            w.Frames(1);
+            for (const VisibilityProbe* p : probes) run.heard.push_back({p->visible, p->invisible});
+            run.decided.push_back(w.render->lastFrameDecided() ? 1 : 0);
+        }
+        return run;
+    };
+    const Run drawn = play(true), headless = play(false);
+    ASSERT_EQ(drawn.heard.size(), headless.heard.size());
+    for (size_t i = 0; i < drawn.heard.size(); ++i) {
+        EXPECT_EQ(headless.heard[i][0], drawn.heard[i][0])
+            << "OnBecameVisible, frame " << i / 4 << ", walker " << i % 4;
+        EXPECT_EQ(headless.heard[i][1], drawn.heard[i][1])
+            << "OnBecameInvisible, frame " << i / 4 << ", walker " << i % 4;
+    }
+    int heard = 0;
+    for (size_t i = drawn.heard.size() - 4; i < drawn.heard.size(); ++i)
+        heard += drawn.heard[i][0] + drawn.heard[i][1];
+    EXPECT_GT(heard, 12) << "the walkers come and go, or this proves nothing";
+    for (size_t f = 0; f < headless.decided.size(); ++f) {
+        EXPECT_TRUE(drawn.decided[f]) << "a drawn frame decides, frame " << f;
+        EXPECT_EQ(headless.decided[f] != 0, f < 150 || f >= 200)
+            << "headless decides while a walker is in play, frame " << f;
+    }
+}
+
+// When the pass runs again after frames left out, each renderer goes from its last decided
+// visibility to what it is then: the hooks tell of the difference, not of what happened between,
+// and answers worked out on demand in between take none of it away.
+TEST(Visibility, APassThatRunsAgainStartsFromTheLastDecidedVisibility) {
+    const Vector3 in{0, 0, 0}, out{0, 0, -30};
+    struct Case {
+        const char* what;
+        std::vector<Vector3> path; // while left out, a frame at each
+        bool switchRendererOff;    // switched off and on again while left out
+        bool resumeByDrawing;      // else by switching the listener on again
+        bool askedBefore;          // isVisible() read after the last frame left out
+        int visibleCalls, invisibleCalls;
+    };
+    const Case cases[] = {
+        {"came into view", {out, in}, false, false, false, 1, 0},
+        {"left the view", {in, out}, false, false, false, 0, 1},
+        {"left and came back", {in, out, out, in}, false, false, false, 0, 0},
+        {"came and went", {out, in, in, out}, false, false, false, 0, 0},
+        {"switched off and on in view", {in, in}, true, false, false, 1, 0},
+        {"came into view, asked before", {out, in}, false, false, true, 1, 0},
+        {"left the view, asked before", {in, out}, false, false, true, 0, 1},
+        {"came into view, a window draws", {out, in}, false, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RenderWorld w;
+        Scene& s = w.engine->world().activeScene();
+        GameObject* cam = AddCamera(s);
+        GameObject* box = AddBox(s, "Box", c.path.front());
+        auto* probe = box->AddComponent<VisibilityProbe>();
+        auto* r = box->GetComponent<MeshRenderer>();
+        w.engine->world().StartLifecycle({cam, box});
+        w.Frames(1);
+        ASSERT_TRUE(w.render->lastFrameDecided()) << c.what;
+        const int visible0 = probe->visible, invisible0 = probe->invisible;
+        probe->SetEnabled(false);
+        for (const Vector3& at : c.path) {
+            box->transform().SetPosition(at);
+            if (c.switchRendererOff) r->SetEnabled(false);
+            w.Frames(1);
+            if (c.switchRendererOff) r->SetEnabled(true);
+            EXPECT_FALSE(w.render->lastFrameDecided()) << c.what << ": nobody listens, nothing is drawn";
+        }
+        const bool seen = c.path.back() == in;
+        if (c.askedBefore) {
+            EXPECT_EQ(r->isVisible(), seen) << c.what << ": the answer of the frame left out";
+        }
+        if (c.resumeByDrawing)
+            w.render->SetBackend(std::make_unique<NullBackend>(true));
+        else
+            probe->SetEnabled(true);
+        w.Frames(1);
+        EXPECT_TRUE(w.render->lastFrameDecided()) << c.what;
+        if (c.resumeByDrawing) {
+            EXPECT_EQ(w.render->stats().drawCalls, seen ? 1 : 0)
+                << c.what << ": the drawn frame draws what it sees";
+            probe->SetEnabled(true);
+            w.Frames(1);
+        }
+        EXPECT_EQ(probe->visible - visible0, c.visibleCalls) << c.what;
+        EXPECT_EQ(probe->invisible - invisible0, c.invisibleCalls) << c.what;
+        EXPECT_EQ(r->isVisible(), seen) << c.what;
+    }
+}
+
+// isVisible() after a frame that left the pass out answers for that frame: the answer a pass run
+// in it gives, from the frame's cameras, however stale the kept boxes and groups are by then.
+TEST(Visibility, AskingAfterAFrameLeftOutGivesThatFramesAnswers) {
+    RenderWorld w;
+    Scene& s = w.engine->world().activeScene();
+    GameObject* cam = AddCamera(s, {0, 2, -10});
+    GameObject* side = AddCamera(s, {0, 30, 0});
+    side->GetComponent<Camera>()->cullingMask = 1 << 3;
+    uint32_t seed = 11;
+    auto rnd = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    std::vector<GameObject*> all{cam, side}, boxes;
+    for (int i = 0; i < 200; ++i) {
+        GameObject* b = AddBox(s, "Box", {rnd(-25, 25), rnd(-4, 6), rnd(-20, 300)});
+        if (i % 7 == 0) b->transform().SetLocalScale({rnd(0.2f, 6), rnd(0.2f, 3), rnd(0.2f, 30)});
+        if (i % 9 == 0) b->SetLayer(3);
+        boxes.push_back(b);
+        all.push_back(b);
+    }
+    w.engine->world().StartLifecycle(all);
+    auto expected = [&](const Renderer& r) {
+        if (!r.isActiveAndEnabled()) return false;
+        std::vector<Camera*> cams;
+        Camera::AllCameras(cams);
+        for (const Camera* c : cams)
+            if (((static_cast<unsigned>(c->cullingMask) >> r.gameObject().layer()) & 1u) &&
+                c->frustum().Intersects(r.bounds()))
+                return true;
+        return false;
+    };
+    int frame = 0, seenCount = 0, checked = 0;
+    auto step = [&] {
+        const float t = static_cast<float>(frame++);
+        cam->transform().SetPosition({6 * std::sin(t * 0.05f), 2, -10 + std::fmod(t * 0.7f, 250.0f)});
+        cam->transform().SetEulerAngles({5, 25 * std::sin(t * 0.031f), 0});
+        side->transform().SetEulerAngles({20, 180 + t, 0});
+        for (size_t i = 0; i < boxes.size(); i += 4) {
+            Transform& m = boxes[i]->transform();
+            m.SetPosition({m.position().x + 0.3f * std::sin(t * 0.1f + static_cast<float>(i)), m.position().y,
+                           m.position().z});
+        }
+        if (frame % 50 == 7)
+            boxes[static_cast<size_t>(frame) % boxes.size()]->transform().SetPosition(
+                {rnd(-40, 40), 0, rnd(-20, 320)});
+        if (frame % 70 == 9)
+            boxes[static_cast<size_t>(frame * 3) % boxes.size()]->SetLayer(frame % 140 == 9 ? 3 : 0);
+        w.Frames(1);
+    };
+    for (int round = 0; round < 8; ++round) {
+        // Asking keeps the pass running for a while; then it is left out again.
+        for (int i = 0; i < 1000 && w.render->lastFrameDecided(); ++i) step();
+        for (int i = 0; i < 3 + round * 17; ++i) step();
+        ASSERT_FALSE(w.render->lastFrameDecided()) << "round " << round;
+        // Switched on after the frame: no answer in it, as before any pass decided.
+        GameObject* late = boxes[static_cast<size_t>(round * 23) % boxes.size()];
+        late->SetActive(false);
+        w.Frames(1);
+        late->SetActive(true);
+        std::vector<uint8_t> answers;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const auto* r = boxes[i]->GetComponent<MeshRenderer>();
+            if (boxes[i] == late) {
+                EXPECT_FALSE(r->isVisible()) << "switched on after the frame, round " << round;
+                continue;
+            }
+            ASSERT_EQ(r->isVisible(), expected(*r)) << "round " << round << ", renderer " << i;
+            seenCount += r->isVisible();
+            ++checked;
+            answers.push_back(r->isVisible());
+        }
+        // The frame's answers hold until the next frame, whatever moves before it.
+        cam->transform().SetEulerAngles({0, 180, 0});
+        for (size_t i = 0, k = 0; i < boxes.size(); ++i) {
+            if (boxes[i] == late) continue;
+            EXPECT_EQ(boxes[i]->GetComponent<MeshRenderer>()->isVisible(), answers[k++] != 0)
+                << "round " << round;
+        }
+        step();
+        EXPECT_TRUE(w.render->lastFrameDecided()) << "asked: the next frame decides";
+    }
+    EXPECT_GT(seenCount, 80) << "the walk must see boxes, or it proves nothing";
+    EXPECT_LT(seenCount, checked - 80) << "and miss some";
 }
 
 TEST(Materials, OwnCopiesLeaveTheSharedMaterialAlone) {
