@@ -277,10 +277,10 @@ void PhysicsWorldImpl::SyncJoints() {
     bool resolved = false;
     for (auto& jp : joints) resolved = ResolveJoint(*jp) || resolved;
     if (resolved) ReserveJointRoom();
+    // Resolved above for all: nothing below makes bodies join or leave.
     for (auto& jp : joints) {
         JointSlot& j = *jp;
         const Joint& joint = *j.joint;
-        ResolveJoint(j);
         BodySlot* a = j.a;
         BodySlot* b = j.b;
         const bool ready = a && a->solid && a->solid->inWorld &&
