@@ -94,6 +94,11 @@ protected:
         }
     }
 
+    // No body of ours has a motion threshold for Bullet's own sweeps (SweepMovers finds what a
+    // fast body passes), so there are no predictive contacts to make: Bullet would only predict
+    // every awake body's motion again to find that out.
+    void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
+
 public:
     void updateAabbs() override;
 };
