@@ -14,12 +14,14 @@ namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
 // How much of a joint's gap is closed per step. Spinning bodies open a gap every step (the solver
-// works on straight-line velocities): a firm correction keeps flung ragdolls in one piece.
-constexpr float kLinearErp = 0.8f;
+// works on straight-line velocities): closing all of it keeps flung ragdolls in one piece.
+constexpr float kLinearErp = 1.0f;
 // Solver passes for joints (contacts keep the world's): a kick on one end of a chain of bodies has
-// to reach the far end within the step. A flung ragdoll's joints open no wider on average with 20
-// than with 40; below 15 they start to gape.
-constexpr int kJointIterations = 20;
+// to reach the far end within the step. With the full correction above, flung ragdolls' joints
+// open less with 16 passes than with 20 and a correction of 0.8, on average, at the 99th
+// percentile and at the widest (bench_physics Ragdoll/fling measures it); with 15 the widest
+// already open further, and more passes barely narrow them.
+constexpr int kJointIterations = 16;
 
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -277,10 +279,10 @@ void PhysicsWorldImpl::SyncJoints() {
     bool resolved = false;
     for (auto& jp : joints) resolved = ResolveJoint(*jp) || resolved;
     if (resolved) ReserveJointRoom();
+    // Resolved above for all: nothing below makes bodies join or leave.
     for (auto& jp : joints) {
         JointSlot& j = *jp;
         const Joint& joint = *j.joint;
-        ResolveJoint(j);
         BodySlot* a = j.a;
         BodySlot* b = j.b;
         const bool ready = a && a->solid && a->solid->inWorld &&

@@ -227,7 +227,15 @@ struct PhysicsWorldImpl {
     btVector3 triggersLo, triggersHi; // around all of them
     bool triggerBoundsFresh = false;
     void GatherTriggerBounds();
-    bool TriggerNear(const Entry& mover, const btVector3& lo, const btVector3& hi);
+    // The triggers whose bounds meet lo..hi and that can meet the mover, into nearTriggers; false
+    // when there are none.
+    bool TriggersNear(const Entry& mover, const btVector3& lo, const btVector3& hi);
+    std::vector<Entry*> nearTriggers;
+    // A sweep that looks only for triggers tests the near ones directly rather than walking the
+    // broadphase; off only to compare against the walk of the whole broadphase at every sweep.
+    bool directTriggerSweeps = true;
+    void SweepNearTriggers(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                           btCollisionWorld::ConvexResultCallback& cb) const;
     uint64_t bodiesVersion = 0; // bumps whenever a body joins or leaves
     uint64_t nextSerial = 1;
     uint64_t matrixVersion = 0;

@@ -6,7 +6,9 @@
 #include "platform/scene/World.h"
 #include "platform/services/Log.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+#include <LinearMath/btTransformUtil.h>
 
 #include <algorithm>
 #include <bit>
@@ -91,6 +93,11 @@ protected:
             body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
         }
     }
+
+    // No body of ours has a motion threshold for Bullet's own sweeps (SweepMovers finds what a
+    // fast body passes), so there are no predictive contacts to make: Bullet would only predict
+    // every awake body's motion again to find that out.
+    void createPredictiveContacts(btScalar) override { releasePredictiveContacts(); }
 
 public:
     void updateAabbs() override;
@@ -505,6 +512,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o) : owner(o) {
     sortedFrom.reserve(256);
     points.reserve(512);
     triggerEntries.reserve(256);
+    nearTriggers.reserve(256);
     for (auto& v : triggerBounds) v.reserve(256);
     events.reserve(128);
     entering.reserve(128);
@@ -1547,7 +1555,8 @@ void PhysicsWorldImpl::GatherTriggerBounds() {
     }
 }
 
-bool PhysicsWorldImpl::TriggerNear(const Entry& mover, const btVector3& lo, const btVector3& hi) {
+bool PhysicsWorldImpl::TriggersNear(const Entry& mover, const btVector3& lo, const btVector3& hi) {
+    nearTriggers.clear();
     if (!triggerBoundsFresh) GatherTriggerBounds();
     for (int k = 0; k < 3; ++k)
         if (lo[k] > triggersHi[k] || hi[k] < triggersLo[k]) return false;
@@ -1565,15 +1574,53 @@ bool PhysicsWorldImpl::TriggerNear(const Entry& mover, const btVector3& lo, cons
     for (size_t i = 0; i < n; ++i) {
         const bool overlap = mn[0][i] <= h0 && mx[0][i] >= l0 && mn[1][i] <= h1 && mx[1][i] >= l1 && mn[2][i] <= h2 &&
                              mx[2][i] >= l2;
-        if (overlap && triggerEntries[i] != &mover && EntriesInteract(mover, *triggerEntries[i])) return true;
+        if (overlap && triggerEntries[i] != &mover && EntriesInteract(mover, *triggerEntries[i]))
+            nearTriggers.push_back(triggerEntries[i]);
     }
-    return false;
+    return !nearTriggers.empty();
+}
+
+// What a convex sweep through the world does for each object it reaches, for the near triggers
+// only: the same swept bounds, the same test against each one's tree node (so that a trigger the
+// walk would pass by is passed by here too), then the same shape cast.
+void PhysicsWorldImpl::SweepNearTriggers(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                                         btCollisionWorld::ConvexResultCallback& cb) const {
+    btVector3 castMin, castMax;
+    {
+        btVector3 linVel, angVel;
+        btTransformUtil::calculateVelocity(from, to, 1.0f, linVel, angVel);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        shape.calculateTemporalAabb(turn, btVector3(0, 0, 0), angVel, 1.0f, castMin, castMax);
+    }
+    const btVector3 path = to.getOrigin() - from.getOrigin();
+    const btVector3 dir = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+    btVector3 inv;
+    unsigned int signs[3];
+    for (int k = 0; k < 3; ++k) {
+        inv[k] = dir[k] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[k];
+        signs[k] = inv[k] < 0;
+    }
+    const btScalar lambdaMax = dir.dot(path);
+    for (Entry* t : nearTriggers) {
+        btCollisionObject* o = t->object.get();
+        const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+        if (!proxy || !proxy->leaf) continue;
+        const btVector3 bounds[2] = {proxy->leaf->volume.Mins() - castMax, proxy->leaf->volume.Maxs() - castMin};
+        btScalar tmin = 1;
+        if (!btRayAabb2(from.getOrigin(), inv, signs, bounds, tmin, 0, lambdaMax)) continue;
+        if (!cb.needsCollision(o->getBroadphaseHandle())) continue;
+        btCollisionWorld::objectQuerySingle(&shape, from, to, o, o->getCollisionShape(), o->getWorldTransform(), cb, 0);
+    }
 }
 
 void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTransform& to, bool onlyTriggers) {
     for (ColliderSlot* s : e.colliders) {
         const btTransform local = e.compound ? e.compound->getChildTransform(s->childIndex) : btTransform::getIdentity();
-        if (onlyTriggers) {
+        const auto* shape = static_cast<const btConvexShape*>(s->shape.get());
+        PassCollector cb(*this, e, *s, onlyTriggers);
+        if (onlyTriggers && directTriggerSweeps) {
             // Whatever turn the sweep takes between its ends, the shape stays within its bounding
             // sphere about a point on the straight path, and every trigger's shape within the
             // bounds the broadphase holds for it.
@@ -1585,10 +1632,12 @@ void PhysicsWorldImpl::SweepEntry(Entry& e, const btTransform& from, const btTra
             btVector3 lo = a, hi = a;
             lo.setMin(b);
             hi.setMax(b);
-            if (!TriggerNear(e, lo - btVector3(reach, reach, reach), hi + btVector3(reach, reach, reach))) continue;
+            if (!TriggersNear(e, lo - btVector3(reach, reach, reach), hi + btVector3(reach, reach, reach))) continue;
+            SweepNearTriggers(*shape, from * local, to * local, cb);
+            ++stats.sweptTriggers;
+            continue;
         }
-        PassCollector cb(*this, e, *s, onlyTriggers);
-        world->convexSweepTest(static_cast<const btConvexShape*>(s->shape.get()), from * local, to * local, cb, 0);
+        world->convexSweepTest(shape, from * local, to * local, cb, 0);
         ++stats.sweptTriggers;
     }
 }

@@ -3,6 +3,8 @@
 #include "platform/physics/PhysicsInternal.h"
 #include "PhysicsTestSupport.h"
 
+#include <random>
+
 using namespace eng;
 using namespace physicstest;
 
@@ -654,5 +656,134 @@ INSTANTIATE_TEST_SUITE_P(
                      };
                  }}),
     [](const ::testing::TestParamInfo<KeepCase>& info) { return std::string(info.param.name); });
+
+// A flying body's sweep for triggers tests only the triggers whose bounds come near its path, and
+// those directly instead of through the broadphase. On scenes of scattered thin, turned and moving
+// triggers crossed by fast spinning bodies, every callback must come on the same step as with a
+// walk of the whole broadphase at every sweep: a trigger wrongly left out of the near ones would
+// lose the touches found along a path.
+class NearTriggersTest : public ContactsTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    struct Run {
+        std::vector<std::string> log; // "step object event"
+        int swept = 0;
+    };
+    Run Play(bool direct) {
+        physics.reset();
+        engine.reset();
+        Physics::ResetSettings();
+        EngineOptions o;
+        o.assetsDir = assets.root();
+        o.dataDir = assets.root() / "data";
+        engine = std::make_unique<Engine>(o);
+        physics = std::make_unique<PhysicsWorld>(*engine);
+        physics->impl().directTriggerSweeps = direct;
+        Physics::IgnoreLayerCollision(0, 9); // some triggers the movers never meet
+        std::mt19937 rng(GetParam());
+        auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        auto turn = [&] { return Quaternion::Euler(uni(0, 360), uni(0, 360), uni(0, 360)); };
+        // One trigger collider of a random kind on go, thin more often than not.
+        auto addTrigger = [&](GameObject* go, const Vector3& centre) {
+            Collider* c = nullptr;
+            switch (pick(3)) {
+            case 0: {
+                auto* b = go->AddComponent<BoxCollider>();
+                b->center = centre;
+                b->size = {uni(0.5f, 4), uni(0.5f, 4), pick(3) ? uni(0.02f, 0.1f) : uni(0.3f, 2)};
+                c = b;
+                break;
+            }
+            case 1: {
+                auto* sp = go->AddComponent<SphereCollider>();
+                sp->center = centre;
+                sp->radius = uni(0.1f, 1.2f);
+                c = sp;
+                break;
+            }
+            default: {
+                auto* cap = go->AddComponent<CapsuleCollider>();
+                cap->center = centre;
+                cap->radius = uni(0.05f, 0.5f);
+                cap->height = uni(0.2f, 3);
+                cap->direction = pick(3);
+                c = cap;
+            }
+            }
+            c->isTrigger = true;
+        };
+        std::vector<GameObject*> carried; // triggers on kinematic bodies, moved every step
+        for (int i = 0; i < 80; ++i) {
+            GameObject* go = Make("T" + std::to_string(i), {uni(-5, 5), uni(-5, 5), uni(-5, 5)});
+            go->transform().SetRotation(turn());
+            addTrigger(go, {});
+            if (pick(4) == 0) addTrigger(go, {uni(-1, 1), uni(-1, 1), uni(-1, 1)}); // a compound
+            if (pick(3) == 0) {
+                go->AddComponent<Rigidbody>()->isKinematic = true;
+                carried.push_back(go);
+            }
+            go->SetLayer(pick(6) == 0 ? 9 : 0);
+            go->AddComponent<Recorder>();
+            Go(go);
+        }
+        std::vector<Rigidbody*> flying;
+        for (int i = 0; i < 16; ++i) {
+            GameObject* go = Make("F" + std::to_string(i), {});
+            go->transform().SetRotation(turn());
+            switch (pick(3)) {
+            case 0: go->AddComponent<BoxCollider>()->size = {uni(0.1f, 0.6f), uni(0.1f, 0.6f), uni(0.1f, 0.6f)}; break;
+            case 1: go->AddComponent<SphereCollider>()->radius = uni(0.05f, 0.3f); break;
+            default: {
+                auto* cap = go->AddComponent<CapsuleCollider>();
+                cap->radius = uni(0.05f, 0.2f);
+                cap->height = uni(0.3f, 1);
+                cap->direction = pick(3);
+            }
+            }
+            auto* rb = go->AddComponent<Rigidbody>();
+            rb->useGravity = pick(2) == 0;
+            rb->maxAngularVelocity = 50;
+            go->AddComponent<Recorder>();
+            Go(go);
+            flying.push_back(rb);
+        }
+        auto fling = [&](Rigidbody* rb) {
+            // From somewhere around the field, across it, 0.3 to 1 unit a step, spinning.
+            const Vector3 from{uni(-8, 8), uni(-8, 8), uni(-8, 8)};
+            rb->transform().SetPosition(from);
+            rb->SetVelocity(Vector3{uni(-1, 1), uni(-1, 1), uni(-1, 1)} - from * (uni(15, 50) / from.magnitude()));
+            rb->SetAngularVelocity({uni(-30, 30), uni(-30, 30), uni(-30, 30)});
+        };
+        for (Rigidbody* rb : flying) fling(rb);
+        std::vector<Recorder*> recorders = engine->world().FindObjectsOfType<Recorder>();
+        std::vector<size_t> seen(recorders.size(), 0);
+        Run r;
+        for (int step = 0; step < 120; ++step) {
+            for (GameObject* go : carried)
+                go->transform().SetPositionAndRotation(go->transform().position() + Vector3{uni(-0.2f, 0.2f), 0, uni(-0.2f, 0.2f)},
+                                                       go->transform().rotation() * Quaternion::Euler(0, uni(-20, 20), 0));
+            if (step % 5 == 4) fling(flying[static_cast<size_t>(pick(static_cast<int>(flying.size())))]);
+            Steps(1);
+            r.swept += physics->stats().sweptTriggers;
+            for (size_t i = 0; i < recorders.size(); ++i)
+                for (; seen[i] < recorders[i]->events.size(); ++seen[i])
+                    r.log.push_back(std::to_string(step) + " " + recorders[i]->gameObject().name() + " " +
+                                    recorders[i]->events[seen[i]]);
+        }
+        return r;
+    }
+};
+
+TEST_P(NearTriggersTest, SameCallbacksOnTheSameStepsAsTheBroadphaseWalk) {
+    const Run walk = Play(false);
+    const Run direct = Play(true);
+    EXPECT_GT(direct.swept, 100) << "the bodies hardly ever came near a trigger";
+    int entered = 0; // by the flying bodies
+    for (const std::string& line : walk.log) entered += line.find(" F") != std::string::npos && line.find(" enter:T") != std::string::npos;
+    EXPECT_GT(entered, 50);
+    EXPECT_EQ(direct.log, walk.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, NearTriggersTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 } // namespace
