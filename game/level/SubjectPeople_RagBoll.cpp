@@ -37,6 +37,10 @@ void SubjectPeople_RagBoll::Awake() {
     for (const auto& c : colliderS)
         if (c) c->SetEnabled(false);
     if (eng::Collider* main = collider_main.get()) main->SetEnabled(true);
+    bones_.clear();
+    for (auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
+        for (const auto& rb : *list) bones_.push_back(rb);
+    kept_.assign(bones_.size(), {});
     // Nothing to watch until the fling.
     SetEnabled(false);
 }
@@ -62,12 +66,14 @@ void SubjectPeople_RagBoll::DA_RagBoll(eng::Vector3 vektor) {
     // A walker's path would drag the flung body along with it.
     if (auto* follower = GetComponent<eng::SplineFollower>()) follower->SetEnabled(false);
     haveCamera_ = false;
+    paused_ = false;
     SetEnabled(true);
 }
 
-// The camera runs forward with the blob and never comes back: bones behind it, out of every view
-// and slower than it can never be seen again, so they stop costing a simulation until the person
-// is destroyed. Bones that something knocks awake again are laid to rest again.
+// The camera runs forward with the blob: bones behind it, out of every view and slower than it
+// are not seen again, so they are paused (asleep, their motion kept) until the person is
+// destroyed. Should a view reach them after all, they fly on as they were; bones that something
+// knocks awake go on from there and may be paused again.
 void SubjectPeople_RagBoll::Update() {
     const eng::Camera* main = eng::Camera::main();
     if (!main) return;
@@ -80,35 +86,49 @@ void SubjectPeople_RagBoll::Update() {
     lastCamera_ = at;
     haveCamera_ = true;
     if (!moved || dt <= 0 || ahead.sqrMagnitude() < 1e-6f) return;
-    bool awake = false;
-    for (const auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
-        for (const auto& rb : *list)
-            if (const eng::Rigidbody* body = rb.get()) awake = awake || !body->IsSleeping();
-    if (!awake) return;
     ahead = ahead.normalized();
     const float cameraSpeed = eng::Vector3::Dot(at - before, ahead) / dt;
+    bool awake = false, behind = true, slower = true;
     eng::Vector3 lo = eng::Vector3::one() * std::numeric_limits<float>::max(), hi = -lo;
-    for (const auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
-        for (const auto& rb : *list) {
-            const eng::Rigidbody* body = rb.get();
-            if (!body) continue;
-            const eng::Vector3 p = body->position();
-            if (eng::Vector3::Dot(p - at, ahead) > -kRestBehind) return;
-            if (eng::Vector3::Dot(body->velocity(), ahead) > cameraSpeed) return;
-            lo = eng::Vector3::Min(lo, p);
-            hi = eng::Vector3::Max(hi, p);
-        }
+    for (const auto& rb : bones_) {
+        const eng::Rigidbody* body = rb.get();
+        if (!body) continue;
+        const eng::Vector3 p = body->position();
+        awake = awake || !body->IsSleeping();
+        behind = behind && eng::Vector3::Dot(p - at, ahead) <= -kRestBehind;
+        slower = slower && eng::Vector3::Dot(body->velocity(), ahead) <= cameraSpeed;
+        lo = eng::Vector3::Min(lo, p);
+        hi = eng::Vector3::Max(hi, p);
+    }
     if (lo.x > hi.x) return;
+    if (paused_ && awake) paused_ = false; // knocked awake: its own motion now
+    if (!paused_ && !(awake && behind && slower)) return;
     eng::Bounds box;
     box.SetMinMax(lo - eng::Vector3::one() * kBoneReach, hi + eng::Vector3::one() * kBoneReach);
     static std::vector<eng::Camera*> cameras;
     eng::Camera::AllCameras(cameras);
     const unsigned layerBit = 1u << static_cast<unsigned>(eng::Physics::kLooseBodiesLayer);
+    bool seen = false;
     for (const eng::Camera* c : cameras)
-        if ((static_cast<unsigned>(c->cullingMask) & layerBit) && c->frustum().Intersects(box)) return;
-    for (const auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
-        for (const auto& rb : *list)
-            if (eng::Rigidbody* body = rb.get()) body->Sleep();
+        seen = seen || ((static_cast<unsigned>(c->cullingMask) & layerBit) && c->frustum().Intersects(box));
+    if (paused_) {
+        if (!seen && behind) return;
+        for (size_t i = 0; i < bones_.size(); ++i)
+            if (eng::Rigidbody* body = bones_[i].get()) {
+                body->WakeUp();
+                body->SetVelocity(kept_[i].linear);
+                body->SetAngularVelocity(kept_[i].angular);
+            }
+        paused_ = false;
+        return;
+    }
+    if (seen) return;
+    for (size_t i = 0; i < bones_.size(); ++i)
+        if (eng::Rigidbody* body = bones_[i].get()) {
+            kept_[i] = {body->velocity(), body->angularVelocity()};
+            body->Sleep();
+        }
+    paused_ = true;
 }
 
 } // namespace Runner

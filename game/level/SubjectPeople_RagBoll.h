@@ -38,12 +38,18 @@ public:
 
     void Fields(eng::FieldVisitor& f) override;
     void Awake() override;
-    // Switched on by the fling: lays the bones to rest once the camera has left them behind.
+    // Switched on by the fling: pauses the bones once the camera has left them behind.
     void Update() override;
 
 private:
+    struct Motion {
+        eng::Vector3 linear, angular;
+    };
+    std::vector<eng::Ref<eng::Rigidbody>> bones_; // the top bones, then the bottom ones
+    std::vector<Motion> kept_;                    // each bone's motion when it was paused
     eng::Vector3 lastCamera_{};
     bool haveCamera_ = false;
+    bool paused_ = false;
 };
 
 } // namespace Runner

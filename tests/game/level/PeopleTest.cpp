@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, PeopleDelTest,
                                            DelCase{"FromAboveBehind", {1, 2, 7}}, DelCase{"BlobOnTop", {0, 0, 10}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Once the camera has left a flung person behind for good, its bones rest until it goes.
+// Once the camera has left a flung person behind, its bones pause until it goes.
 struct RestCase {
     const char* name;
     float cameraZ;     // the main camera looks along +z from (0, 2.2, cameraZ)
@@ -420,6 +420,36 @@ INSTANTIATE_TEST_SUITE_P(Views, PeopleRestTest,
                                            RestCase{"BehindButFlungTowardsTheCamera", 20, 0, 4, false, false},
                                            RestCase{"BehindButSeenByAnotherCamera", 20, 0, 16, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A paused person that a view reaches after all (the camera pulled back past it) flies on with the
+// motion it had, and the camera passing it again pauses it again.
+TEST_F(PeopleTest, APausedPersonThatComesBackIntoViewFliesOnAsItWas) {
+    Load(json::array({{{"name", "It"}, {"template", "people/person"}, {"pos", {0, 0, 10}}},
+                      {{"name", "Main"}, {"tag", "MainCamera"}, {"pos", {0, 2.2f, 20}}, {"rot", {20, 0, 0}},
+                       {"components", {{{"type", "Camera"}, {"fieldOfView", 55}}}}}}));
+    Player().transform().SetPosition({0, 0, 16});
+    auto& rag = *Get<SubjectPeople_RagBoll>("It");
+    std::vector<eng::Rigidbody*> bones = Bodies(rag.rigidbodyS_top);
+    for (auto* b : Bodies(rag.rigidbodyS_bottom)) bones.push_back(b);
+    ASSERT_TRUE(It().Del(true));
+    Frames(6);
+    std::vector<Vector3> kept;
+    for (auto* b : bones) {
+        ASSERT_TRUE(b->IsSleeping()) << b->gameObject().name();
+        kept.push_back(b->position());
+    }
+    // Back behind the person: in view again, so it moves on from where it paused, still flying away.
+    Find("Main")->transform().SetPosition({0, 2.2f, -5});
+    Frames(2);
+    for (size_t i = 0; i < bones.size(); ++i) {
+        EXPECT_FALSE(bones[i]->IsSleeping()) << bones[i]->gameObject().name();
+        EXPECT_LT(bones[i]->position().z, kept[i].z - 0.05f) << bones[i]->gameObject().name();
+    }
+    // Ahead of it once more, and it pauses again.
+    Find("Main")->transform().SetPosition({0, 2.2f, 30});
+    Frames(3);
+    for (auto* b : bones) EXPECT_TRUE(b->IsSleeping()) << b->gameObject().name();
+}
 
 // The animation --------------------------------------------------------------------------------
 
