@@ -105,7 +105,11 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
         own->SetColor(kSpecColor, c);
         return;
     }
-    // The renderer is found again each step, so the tween ends by itself once the subject is gone.
+    // The service steps every fade in one go, and the fade ends by itself once the subject is gone.
+    if (SubjectManager* m = manager.get()) {
+        m->FadeSpecColor(_renderer, c, sec);
+        return;
+    }
     // Capturing only the handle keeps the callbacks in place: recolouring allocates nothing.
     const eng::Ref<eng::Renderer> ref = _renderer;
     eng::Tweens::To<eng::Color>(

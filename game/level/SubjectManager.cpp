@@ -4,9 +4,13 @@
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
 #include "game/player/PL_Main.h"
+#include "platform/math/Mathf.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "platform/scene/World.h"
+#include "platform/tween/Shortcuts.h"
 
 #include <algorithm>
 
@@ -147,9 +151,48 @@ void SubjectManager::Start() {
     changedS.reserve(static_cast<size_t>(countSubjectS));
     isChanged.assign(static_cast<size_t>(countSubjectS), false);
     batch.reserve(static_cast<size_t>(countSubjectS));
+    fades.reserve(static_cast<size_t>(countSubjectS));
     OBHOD_subjectS_first();
     subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
     Check_na_light(true);
+}
+
+void SubjectManager::FadeSpecColor(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec) {
+    fades.push_back({r, {}, c, sec, 0, false});
+    if (fader.IsActive()) return;
+    // Steps with the tweens, in game time, every frame for as long as the service lives.
+    fader = eng::Tweens::To<float>([] { return 0.0f; }, [this](const float&) { StepFades(); }, 1.0f, 1.0f);
+    // Targeted at the service, so that it goes with it.
+    fader.SetLoops(-1).SetTarget(static_cast<const eng::Object*>(this));
+}
+
+void SubjectManager::StepFades() {
+    if (fades.empty()) return;
+    // The step a tween of the colour would take: the same time, ease and end.
+    const float dt = scene().world().time().deltaTime;
+    constexpr float kReached = 1e-5f;
+    size_t kept = 0;
+    for (size_t i = 0; i < fades.size(); ++i) {
+        Fade& f = fades[i];
+        eng::Renderer* r = f.renderer.get();
+        if (!r) continue;
+        eng::Material* m = r->material();
+        if (!f.started) {
+            f.from = m->GetColor(kSpecColor);
+            f.started = true;
+        }
+        f.elapsed += dt;
+        const bool done = f.elapsed >= f.seconds - kReached;
+        const float t = done || f.seconds <= 0 ? 1.0f : eng::Mathf::Clamp01(f.elapsed / f.seconds);
+        const float e = eng::EaseValue(eng::kDefaultEase, t);
+        m->SetColor(kSpecColor, eng::Color(f.from.r + (f.to.r - f.from.r) * e, f.from.g + (f.to.g - f.from.g) * e,
+                                           f.from.b + (f.to.b - f.from.b) * e, f.from.a + (f.to.a - f.from.a) * e));
+        if (!done) {
+            if (kept != i) fades[kept] = std::move(f);
+            ++kept;
+        }
+    }
+    fades.erase(fades.begin() + static_cast<std::ptrdiff_t>(kept), fades.end());
 }
 
 void SubjectManager::OBHOD_subjectS_first() {

@@ -4,9 +4,15 @@
 // subject is passed at most once by each walk.
 #include "framework/core/AbstractBehaviour.h"
 #include "framework/states/ISceneState.h"
+#include "platform/math/Color.h"
 #include "platform/scene/Ref.h"
+#include "platform/tween/Tween.h"
 
 #include <vector>
+
+namespace eng {
+class Renderer;
+}
 
 namespace Runner {
 
@@ -47,6 +53,12 @@ public:
 
     // Initial classification against cash_sizePlayer.
     void OBHOD_subjectS_first();
+    // Turns the "_SpecColor" of r's own material to c over sec seconds of game time on the default
+    // ease, starting from the colour it has at the fade's first step: in the tween step of the
+    // frame it was asked in. A fade ends early once r is gone; where two run on one material, the
+    // later one writes last.
+    void FadeSpecColor(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec);
+
     // Reclassification after a size change; bounds only move up.
     void OBHOD_subjectS();
     // The highlight window; runs every kLightPeriod-th call, or at once when isMastCheck.
@@ -77,6 +89,18 @@ private:
     // subject, its object, its renderer or its transform, each elsewhere in memory, and asking
     // for all of them at once costs about what waiting for one subject's costs.
     std::vector<Subject*> batch;
+
+    // Running colour fades, oldest first, all stepped by one tween: asking for one only notes it.
+    struct Fade {
+        eng::Ref<eng::Renderer> renderer;
+        eng::Color from, to;
+        float seconds = 0;
+        float elapsed = 0;
+        bool started = false;
+    };
+    std::vector<Fade> fades;
+    eng::Tween fader;
+    void StepFades();
 };
 
 } // namespace Runner

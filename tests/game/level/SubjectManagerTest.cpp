@@ -2,6 +2,9 @@
 // its every-20th-frame check, and the subjects' own colour, tag and ring operations.
 #include "LevelTestSupport.h"
 
+#include "platform/render/Material.h"
+#include "platform/tween/Shortcuts.h"
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -102,6 +105,59 @@ TEST_F(SubjectManagerTest, GrowingMovesBothBoundsUpAndTheColourTurnsOverOneSecon
     EXPECT_LT(spec().r, turned.colorOff.r);
     Seconds(0.6f);
     EXPECT_EQ(spec(), turned.colorOn);
+}
+
+// A colour fade steps as a tween of the colour would, frame by frame: the same start, ease, time
+// and end, at other time scales too, with another fade ending early beside it, and with a second
+// fade on the same material that writes last.
+TEST_F(SubjectManagerTest, ColourFadesStepAsATweenOfTheColourWould) {
+    struct Case {
+        const char* name;
+        float timeScale;
+        int goneAt;    // frame at which the other faded subject is destroyed; -1: never
+        bool twoOnOne; // a second, shorter fade on the compared material
+    } cases[] = {
+        {"plain", 1, -1, false},
+        {"half speed", 0.5f, -1, false},
+        {"another one's renderer goes", 1, 20, false},
+        {"two on one material", 1, -1, true},
+    };
+    const eng::Color from(0.5f, 0.25f, 0.75f, 1), to(0, 0, 0, 1), to2(1, 0.5f, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->world().UnloadActiveScene();
+        LoadSizes({0.3f, 0.3f, 0.3f}, 1.0f);
+        SetTimeScale(c.timeScale);
+        // S0 fades too and may go away; S1 follows tweens; S2 fades and is compared with S1.
+        eng::Renderer* other = Get<eng::Renderer>("S0");
+        eng::Renderer* tweened = Get<eng::Renderer>("S1");
+        eng::Renderer* faded = Get<eng::Renderer>("S2");
+        for (eng::Renderer* r : {other, tweened, faded}) r->material()->SetColor(kSpecColor, from);
+        auto tween = [tweened](const eng::Color& end, float sec) {
+            eng::Tweens::To<eng::Color>([tweened] { return tweened->material()->GetColor(kSpecColor); },
+                                        [tweened](const eng::Color& v) { tweened->material()->SetColor(kSpecColor, v); },
+                                        end, sec);
+        };
+        Manager().FadeSpecColor(other, to2, 1.5f);
+        Manager().FadeSpecColor(faded, to, 1);
+        tween(to, 1);
+        if (c.twoOnOne) {
+            Manager().FadeSpecColor(faded, to2, 0.5f);
+            tween(to2, 0.5f);
+        }
+        for (int f = 0; f < 200; ++f) {
+            if (f == c.goneAt) engine->Destroy(Find("S0"));
+            Frames(1);
+            ASSERT_EQ(faded->MaterialForDraw(0)->GetColor(kSpecColor), tweened->MaterialForDraw(0)->GetColor(kSpecColor))
+                << "frame " << f;
+        }
+        // A shorter second fade ends first; the longer one writes its end last.
+        EXPECT_EQ(faded->MaterialForDraw(0)->GetColor(kSpecColor), to);
+        if (c.goneAt < 0) {
+            EXPECT_EQ(other->MaterialForDraw(0)->GetColor(kSpecColor), to2);
+        }
+        SetTimeScale(1);
+    }
 }
 
 TEST_F(SubjectManagerTest, ShrinkingLeavesEdibleOnesEdibleAndSmallOnesSmall) {
