@@ -67,33 +67,45 @@ void Subject::Go_LightCanEat() {
         if (shown) shown->Hide();
         return;
     }
+    HangRing({ring, ring->transform().parent()});
+}
+
+void Subject::HangRing(const HeldRing& held) {
+    Groundwork::Effect_CanEat* ring = held.ring;
     effect_CanEat = ring;
     ring->Go_NewScale(koff_width_LightCanEat * scaleSize * 2.5f);
     // The ring sits at the subject's origin and its scale starts at nothing, so its local values
     // under the subject are known: no need to work them out of the world pose through an inverse.
     // Its rotation is the spin's, which sets it in the subject's frame from the next step on.
     eng::Transform& t = ring->transform();
-    ringHome = t.parent();
+    ringHome = held.home;
     t.SetParent(&transform(), false);
     t.SetLocalPosition(eng::Vector3::zero());
     isLightCanEat = true;
 }
 
-void Subject::Off_LightCanEat() {
-    if (!isLightCanEat) return;
+Subject::HeldRing Subject::TakeRing() {
+    if (!isLightCanEat) return {};
     isLightCanEat = false;
-    if (Groundwork::Effect_CanEat* ring = effect_CanEat.get()) {
-        // Back under the pool first, keeping its local values: a ring that waits in the pool is
-        // switched off and placed afresh when shown, so its world pose need not be kept through
-        // an inverse. Nothing moves out of a subtree that is being destroyed.
-        eng::Transform& t = ring->transform();
-        eng::Transform* home = ringHome.get();
-        if (home && t.parent() != home && !t.gameObject().destroying() && !home->gameObject().destroying())
-            t.SetParent(home, false);
-        ring->Hide();
-    }
+    HeldRing held{effect_CanEat.get(), ringHome.get()};
     effect_CanEat = nullptr;
+    return held;
 }
+
+void Subject::ReturnRing(const HeldRing& held) {
+    Groundwork::Effect_CanEat* ring = held.ring;
+    if (!ring) return;
+    // Back under the pool first, keeping its local values: a ring that waits in the pool is
+    // switched off and placed afresh when shown, so its world pose need not be kept through an
+    // inverse. Nothing moves out of a subtree that is being destroyed.
+    eng::Transform& t = ring->transform();
+    eng::Transform* home = held.home;
+    if (home && t.parent() != home && !t.gameObject().destroying() && !home->gameObject().destroying())
+        t.SetParent(home, false);
+    ring->Hide();
+}
+
+void Subject::Off_LightCanEat() { ReturnRing(TakeRing()); }
 
 void Subject::SetSpecColor(const eng::Color& c, float sec) {
     const PL_Main* player = pl_Main();

@@ -151,6 +151,8 @@ void SubjectManager::Start() {
     changedS.reserve(static_cast<size_t>(countSubjectS));
     isChanged.assign(static_cast<size_t>(countSubjectS), false);
     batch.reserve(static_cast<size_t>(countSubjectS));
+    shows.reserve(static_cast<size_t>(countSubjectS));
+    spare.reserve(static_cast<size_t>(countSubjectS));
     fades.reserve(static_cast<size_t>(countSubjectS));
     OBHOD_subjectS_first();
     subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
@@ -290,7 +292,7 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     // Once every subject is behind, the window stays empty instead of lighting old ones again.
     OBHOD_distance_left = i;
-    InFews(batch, WarmRings, [](Subject* s, size_t) { s->Off_LightCanEat(); });
+    InFews(batch, WarmRings, [this](Subject* s, size_t) { Release(s); });
     batch.clear();
 
     const float far = z + kAhead * S;
@@ -323,13 +325,32 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     for (int k = std::max(first, seenEnd); k <= last; ++k) LightOrNot(k);
     examinedEnd = std::max(seenEnd, last + 1);
-    InFews(batch, WarmRings, [](Subject* s, size_t) {
-        if (s->isMeCanEat)
-            s->Go_LightCanEat();
-        else
-            s->Off_LightCanEat();
-    });
+    // Rings taken off first, so that every one can go to a subject lit after.
+    InFews(batch, WarmRings, [this](Subject* s, size_t) { Release(s); });
     batch.clear();
+    InFews(shows, WarmRings, [this](Subject* s, size_t) {
+        if (s->isLightCanEat) return;
+        if (spare.empty()) {
+            s->Go_LightCanEat();
+            return;
+        }
+        s->HangRing(spare.back());
+        spare.pop_back();
+    });
+    shows.clear();
+    for (const Subject::HeldRing& held : spare) Subject::ReturnRing(held);
+    spare.clear();
+}
+
+void SubjectManager::Release(Subject* s) {
+    const Subject::HeldRing held = s->TakeRing();
+    if (!held.ring) return;
+    // Nothing moves out of a subtree that is being destroyed.
+    if (held.ring->gameObject().destroying() || s->gameObject().destroying()) {
+        Subject::ReturnRing(held);
+        return;
+    }
+    spare.push_back(held);
 }
 
 void SubjectManager::LightOrNot(int k) {
@@ -338,7 +359,7 @@ void SubjectManager::LightOrNot(int k) {
     const bool edible = s && s->isMeCanEat;
     if (edible && !subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = true;
-        batch.push_back(s);
+        shows.push_back(s);
     } else if (!edible && subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = false;
         if (s) batch.push_back(s);

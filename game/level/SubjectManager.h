@@ -6,6 +6,7 @@
 #include "framework/states/ISceneState.h"
 #include "platform/math/Color.h"
 #include "platform/scene/Ref.h"
+#include "game/level/Subject.h"
 #include "platform/tween/Tween.h"
 
 #include <vector>
@@ -17,7 +18,6 @@ class Renderer;
 namespace Runner {
 
 class GameManager;
-class Subject;
 
 class SubjectManager : public Groundwork::AbstractService<SubjectManager>, public Groundwork::IOnUpdate {
 public:
@@ -74,7 +74,7 @@ private:
     float PlayerSize() const;
     float PlayerZ() const;
     // The window loop's step for one entry of subjectS_distance: notes the entry's subject in
-    // batch when its ring is to be shown or hidden.
+    // shows when its ring is to be shown, in batch when hidden.
     void LightOrNot(int k);
     // From a subject whose edibility changed, or that is going away: the window loop looks at it
     // again. Entries it has looked at before and that nothing changed since need no second look.
@@ -89,6 +89,13 @@ private:
     // subject, its object, its renderer or its transform, each elsewhere in memory, and asking
     // for all of them at once costs about what waiting for one subject's costs.
     std::vector<Subject*> batch;
+    // The subjects the window check lights, apart from those it darkens (in batch).
+    std::vector<Subject*> shows;
+    // Rings the window check took off subjects: each goes straight to a subject the same check
+    // lights, rather than back to the pool and out again; the ones left over go back at its end.
+    std::vector<Subject::HeldRing> spare;
+    // Takes s's ring into spare, or sends it back at once where it cannot move.
+    void Release(Subject* s);
 
     // Running colour fades, oldest first, all stepped by one tween: asking for one only notes it.
     struct Fade {

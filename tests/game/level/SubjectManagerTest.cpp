@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 namespace leveltest {
@@ -303,6 +304,48 @@ TEST_F(WindowTest, TheRingSitsUnderItsSubjectScaledByItsSize) {
         EXPECT_FALSE(ring->gameObject().activeSelf());
         EXPECT_EQ(s.transform().childCount(), 0);
     }
+}
+
+// A check that darkens some subjects and lights others hands the rings over: the ring of a subject
+// left behind goes straight to one the window reached, never switched off on the way, and grows
+// afresh from nothing; rings no subject takes go back to the pool switched off.
+TEST_F(WindowTest, ACheckHandsRingsFromDarkenedSubjectsToLitOnesAndSendsTheRestHome) {
+    LoadAt({1, 8, 20, 40});
+    auto& pool = *Get<Groundwork::EffectManager>("Services")->CanEat_Factory->pool();
+    ASSERT_EQ(Lit(4), (std::vector<bool>{true, true, true, false}));
+    ASSERT_EQ(pool.NumActive(), 3);
+    Groundwork::Effect_CanEat* ring = ProbeAt("Z0").effect_CanEat.get();
+    ASSERT_NE(ring, nullptr);
+    int ringsOff = 0;
+    auto& hooks = engine->world().onDeactivated;
+    hooks.push_back([&ringsOff](eng::Component& c) { ringsOff += typeid(c) == typeid(Groundwork::Effect_CanEat); });
+    Seconds(1.1f);
+
+    MovePlayer(10); // window 7.5 .. first at 25 or beyond: Z0 goes dark, Z3 is lit
+    Tick(SubjectManager::kLightPeriod);
+    EXPECT_EQ(Lit(4), (std::vector<bool>{false, true, true, true}));
+    Subject& z3 = ProbeAt("Z3");
+    EXPECT_EQ(z3.effect_CanEat.get(), ring);
+    EXPECT_EQ(ringsOff, 0) << "no ring was switched off";
+    EXPECT_EQ(pool.NumActive(), 3);
+    eng::Transform& t = ring->transform();
+    EXPECT_EQ(t.parent(), &z3.transform());
+    EXPECT_EQ(t.localPosition(), eng::Vector3::zero());
+    EXPECT_EQ(ProbeAt("Z0").transform().childCount(), 0);
+    const float size = z3.koff_width_LightCanEat * 0.2f * 2.5f;
+    EXPECT_LT(t.localScale().x, 0.05f * size) << "the growth starts again from nothing";
+    Seconds(1.1f);
+    EXPECT_EQ(t.localScale(), eng::Vector3(size, size, size));
+    EXPECT_TRUE(ring->spin().IsPlaying());
+
+    MovePlayer(45); // every subject is behind
+    Tick(SubjectManager::kLightPeriod);
+    EXPECT_EQ(Lit(4), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(ringsOff, 3) << "each ring switched off once";
+    EXPECT_EQ(pool.NumActive(), 0);
+    EXPECT_EQ(t.parent(), &Find("Services")->transform());
+    EXPECT_FALSE(ring->gameObject().activeSelf());
+    hooks.pop_back();
 }
 
 TEST_F(WindowTest, TheWindowIsExaminedEveryTwentiethFrameOfPlay) {
