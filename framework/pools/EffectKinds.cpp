@@ -38,11 +38,16 @@ void Effect_CanEat::Hide() {
     Despawn();
 }
 
-void Effect_CanEat::Go_NewScale(float scale) {
+void Effect_CanEat::Regrow(float scale) {
     eng::Transform& t = transform();
     growTo = scale;
     grownFor = 0;
     if (t.localScale() != eng::Vector3::zero()) t.SetLocalScale(eng::Vector3::zero());
+}
+
+void Effect_CanEat::Go_NewScale(float scale) {
+    Regrow(scale);
+    eng::Transform& t = transform();
 
     // One spin per ring: a second call, or a later use, plays the one there is. The growth rides
     // on it rather than on a tween of its own, so that a show starts no tween once the ring has

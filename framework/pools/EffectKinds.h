@@ -31,6 +31,9 @@ public:
     // Grows from nothing to scale over kGrowSeconds (the default ease) and spins about the vertical
     // axis forever, a quarter turn per speedTwist. The spin is built once and resumed on later uses.
     void Go_NewScale(float scale);
+    // For a ring that is out and spinning, handed from one owner to the next: grows afresh from
+    // nothing to scale, and the spin goes on as it is.
+    void Regrow(float scale);
 
     // The spin: one float tween of the yaw, 0 to 360 degrees per loop, that also grows the ring.
     const eng::Tween& spin() const { return spin_; }

@@ -67,13 +67,17 @@ void Subject::Go_LightCanEat() {
         if (shown) shown->Hide();
         return;
     }
-    HangRing({ring, ring->transform().parent()});
+    HangRing({ring, ring->transform().parent()}, false);
 }
 
-void Subject::HangRing(const HeldRing& held) {
+void Subject::HangRing(const HeldRing& held, bool handedOver) {
     Groundwork::Effect_CanEat* ring = held.ring;
     effect_CanEat = ring;
-    ring->Go_NewScale(koff_width_LightCanEat * scaleSize * 2.5f);
+    const float size = koff_width_LightCanEat * scaleSize * 2.5f;
+    if (handedOver)
+        ring->Regrow(size);
+    else
+        ring->Go_NewScale(size);
     // The ring sits at the subject's origin and its scale starts at nothing, so its local values
     // under the subject are known: no need to work them out of the world pose through an inverse.
     // Its rotation is the spin's, which sets it in the subject's frame from the next step on.
@@ -137,6 +141,14 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
         .SetLink([ref] { return ref.get() != nullptr; });
 }
 
+namespace {
+// Made once: a tag set from its characters would be measured and copied into a new string first.
+const std::string& TagString(int which) {
+    static const std::string tags[] = {kTagSubject, kTagSubjectLeft, kTagSubjectRight};
+    return tags[which];
+}
+} // namespace
+
 void Subject::Color_OFF(float sec, bool isLeft) {
     if (isDel) return;
     if (isMeCanEat) {
@@ -145,11 +157,11 @@ void Subject::Color_OFF(float sec, bool isLeft) {
     }
     if (isLeft) {
         gameObject().SetLayer(kLayerSubjectLeft);
-        gameObject().SetTag(kTagSubjectLeft);
+        gameObject().SetTag(TagString(1));
         return;
     }
     gameObject().SetLayer(kLayerSubjectRight);
-    gameObject().SetTag(kTagSubjectRight);
+    gameObject().SetTag(TagString(2));
     SetSpecColor(colorOff, sec);
 }
 
@@ -161,7 +173,7 @@ void Subject::Color_ON(float sec) {
     }
     SetSpecColor(colorOn, sec);
     gameObject().SetLayer(kLayerSubject);
-    gameObject().SetTag(kTagSubject);
+    gameObject().SetTag(TagString(0));
 }
 
 void Subject::Do(int32_t) { Off_LightCanEat(); }

@@ -93,8 +93,9 @@ private:
         Groundwork::Effect_CanEat* ring = nullptr;
         eng::Transform* home = nullptr;
     };
-    // Hangs a ring that is out under this subject and grows it to this subject's size.
-    void HangRing(const HeldRing& held);
+    // Hangs a ring that is out under this subject and grows it to this subject's size; a ring
+    // handed over from another subject keeps spinning as it was.
+    void HangRing(const HeldRing& held, bool handedOver);
     // The ring off without sending it back: the caller hangs it under another subject in the same
     // step, or sends it back with ReturnRing. Nothing when no ring is shown.
     HeldRing TakeRing();

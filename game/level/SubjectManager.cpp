@@ -161,7 +161,9 @@ void SubjectManager::Start() {
 
 void SubjectManager::FadeSpecColor(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec) {
     fades.push_back({r, {}, c, sec, 0, false});
-    if (fader.IsActive()) return;
+    // The stepper runs for as long as the service lives; it is looked for only when fades start
+    // again after none.
+    if (fades.size() > 1 || fader.IsActive()) return;
     // Steps with the tweens, in game time, every frame for as long as the service lives.
     fader = eng::Tweens::To<float>([] { return 0.0f; }, [this](const float&) { StepFades(); }, 1.0f, 1.0f);
     // Targeted at the service, so that it goes with it.
@@ -334,7 +336,7 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
             s->Go_LightCanEat();
             return;
         }
-        s->HangRing(spare.back());
+        s->HangRing(spare.back(), true);
         spare.pop_back();
     });
     shows.clear();
