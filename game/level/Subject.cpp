@@ -123,7 +123,7 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
     }
     // The service steps every fade in one go, and the fade ends by itself once the subject is gone.
     if (SubjectManager* m = manager.get()) {
-        m->FadeSpecColor(_renderer, c, sec);
+        m->FadeTint(_renderer, c, sec);
         return;
     }
     // Capturing only the handle keeps the callbacks in place: recolouring allocates nothing.

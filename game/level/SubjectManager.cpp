@@ -159,7 +159,7 @@ void SubjectManager::Start() {
     Check_na_light(true);
 }
 
-void SubjectManager::FadeSpecColor(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec) {
+void SubjectManager::FadeTint(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec) {
     fades.push_back({r, {}, c, sec, 0, false});
     // The stepper runs for as long as the service lives; it is looked for only when fades start
     // again after none.

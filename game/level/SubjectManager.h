@@ -53,11 +53,11 @@ public:
 
     // Initial classification against cash_sizePlayer.
     void OBHOD_subjectS_first();
-    // Turns the "_SpecColor" of r's own material to c over sec seconds of game time on the default
+    // Turns the tint of r's own material to c over sec seconds of game time on the default
     // ease, starting from the colour it has at the fade's first step: in the tween step of the
     // frame it was asked in. A fade ends early once r is gone; where two run on one material, the
     // later one writes last.
-    void FadeSpecColor(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec);
+    void FadeTint(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec);
 
     // Reclassification after a size change; bounds only move up.
     void OBHOD_subjectS();

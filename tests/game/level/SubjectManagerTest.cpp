@@ -139,11 +139,11 @@ TEST_F(SubjectManagerTest, ColourFadesStepAsATweenOfTheColourWould) {
                                         [tweened](const eng::Color& v) { tweened->material()->SetColor(kSpecColor, v); },
                                         end, sec);
         };
-        Manager().FadeSpecColor(other, to2, 1.5f);
-        Manager().FadeSpecColor(faded, to, 1);
+        Manager().FadeTint(other, to2, 1.5f);
+        Manager().FadeTint(faded, to, 1);
         tween(to, 1);
         if (c.twoOnOne) {
-            Manager().FadeSpecColor(faded, to2, 0.5f);
+            Manager().FadeTint(faded, to2, 0.5f);
             tween(to2, 0.5f);
         }
         for (int f = 0; f < 200; ++f) {
