@@ -116,16 +116,17 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
     if (player && player->isNotWhite_SET) return;
     eng::Renderer* r = _renderer.get();
     if (!r) return;
-    eng::Material* own = r->material();
     if (sec == 0) {
-        own->SetColor(kSpecColor, c);
+        r->material()->SetColor(kSpecColor, c);
         return;
     }
     // The service steps every fade in one go, and the fade ends by itself once the subject is gone.
+    // Its first step reads the material, as a tween's start would.
     if (SubjectManager* m = manager.get()) {
         m->FadeTint(_renderer, c, sec);
         return;
     }
+    eng::Material* own = r->material();
     // Capturing only the handle keeps the callbacks in place: recolouring allocates nothing.
     const eng::Ref<eng::Renderer> ref = _renderer;
     eng::Tweens::To<eng::Color>(
