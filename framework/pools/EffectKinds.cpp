@@ -25,7 +25,7 @@ void Effect_CanEat::OnDespawned() { ReleasePool(); }
 
 void Effect_CanEat::Show(eng::Vector3 pos) {
     // A growth left running by the previous use would otherwise show through.
-    growth.Kill();
+    grownFor = -1;
     transform().SetPosition(pos);
     transform().SetLocalScale(eng::Vector3::zero());
 }
@@ -33,27 +33,55 @@ void Effect_CanEat::Show(eng::Vector3 pos) {
 void Effect_CanEat::Hide() {
     if (!isOut()) return;
     // The spin stops here and waits, paused, for the next use: building it again on every show
-    // would cost five tweens each time a ring comes and goes.
-    mySequence.Pause();
+    // would cost a tween each time a ring comes and goes.
+    spin_.Pause();
     Despawn();
 }
 
-void Effect_CanEat::Go_NewScale(float scale) {
+void Effect_CanEat::Regrow(float scale) {
     eng::Transform& t = transform();
-    growth.Kill();
-    growth = eng::DOScale(t, scale, 1.0f);
-    growth.From(eng::Vector3::zero());
+    growTo = scale;
+    grownFor = 0;
+    if (t.localScale() != eng::Vector3::zero()) t.SetLocalScale(eng::Vector3::zero());
+}
 
-    // One spin per ring: a second call, or a later use, plays the one there is.
-    if (mySequence.IsActive()) {
-        mySequence.Play();
+void Effect_CanEat::Go_NewScale(float scale) {
+    Regrow(scale);
+    eng::Transform& t = transform();
+
+    // One spin per ring: a second call, or a later use, plays the one there is. The growth rides
+    // on it rather than on a tween of its own, so that a show starts no tween once the ring has
+    // been out before.
+    if (spin_.IsActive()) {
+        spin_.Play();
         return;
     }
-    mySequence = eng::Tweens::CreateSequence();
-    for (float yaw : {90.0f, 180.0f, 270.0f, 0.0f})
-        mySequence.Append(eng::DOLocalRotateQuaternion(t, eng::Quaternion::Euler(0, yaw, 0), speedTwist)
-                              .SetEase(eng::Ease::Linear));
-    mySequence.SetLoops(-1).SetTarget(&t);
+    lastYaw = 0;
+    spin_ = eng::Tweens::To<float>([] { return 0.0f; }, [this](const float& yaw) { Turn(yaw); }, 360.0f,
+                                   4 * speedTwist);
+    spin_.SetEase(eng::Ease::Linear).SetLoops(-1).SetTarget(&t);
+}
+
+void Effect_CanEat::Turn(float yaw) {
+    eng::Transform& t = transform();
+    t.SetLocalRotation(eng::Quaternion::Euler(0, yaw, 0));
+    if (grownFor >= 0) {
+        // The yaw moves on at a steady rate and starts a new turn at 360.
+        float turned = yaw - lastYaw;
+        if (turned < 0) turned += 360;
+        grownFor += turned * (4 * speedTwist / 360);
+        // A tolerance far below a frame, so that a second of frames ends the growth on its last one
+        // whatever the rounding of the yaw.
+        constexpr float kDone = kGrowSeconds - 1e-3f;
+        if (grownFor >= kDone) {
+            t.SetLocalScale(eng::Vector3(growTo, growTo, growTo));
+            grownFor = -1;
+        } else {
+            const float k = growTo * eng::EaseValue(eng::kDefaultEase, grownFor / kGrowSeconds);
+            t.SetLocalScale(eng::Vector3(k, k, k));
+        }
+    }
+    lastYaw = yaw;
 }
 
 // ---- Effect_magic ----

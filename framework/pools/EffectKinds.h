@@ -16,23 +16,37 @@ namespace Groundwork {
 // The spinning highlight ring under an edible subject. It stays out until its owner hides it.
 class Effect_CanEat : public AbstractEffect {
 public:
-    eng::Sequence mySequence;
     // Seconds per quarter turn.
     const float speedTwist = 0.7f;
+    // Seconds from nothing to full size.
+    static constexpr float kGrowSeconds = 1;
 
     void OnDespawned() override;
     void OnSpawned(eng::IMemoryPool* pool) override;
     // Places the ring at pos, shrunk to nothing until Go_NewScale grows it.
     void Show(eng::Vector3 pos) override;
-    // Stops (pauses) the spin and returns; a growth still under way is left to finish.
+    // Stops (pauses) the spin and returns.
     void Hide() override;
 
-    // Grows from nothing to scale over 1 s and spins about the vertical axis forever, a quarter
-    // turn per speedTwist. The spin is built once and resumed on later uses.
+    // Grows from nothing to scale over kGrowSeconds (the default ease) and spins about the vertical
+    // axis forever, a quarter turn per speedTwist. The spin is built once and resumed on later uses.
     void Go_NewScale(float scale);
+    // For a ring that is out and spinning, handed from one owner to the next: grows afresh from
+    // nothing to scale, and the spin goes on as it is.
+    void Regrow(float scale);
+
+    // The spin: one float tween of the yaw, 0 to 360 degrees per loop, that also grows the ring.
+    const eng::Tween& spin() const { return spin_; }
 
 private:
-    eng::Tween growth;
+    // The spin's step: sets the yaw and, while growing, the scale for the time the yaw moved on.
+    void Turn(float yaw);
+
+    eng::Tween spin_;
+    float growTo = 0;
+    // Seconds grown so far; below 0 when not growing.
+    float grownFor = -1;
+    float lastYaw = 0;
 };
 
 // A particle burst that returns 3 s of real time after it starts, even while the game is paused.

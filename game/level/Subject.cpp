@@ -67,45 +67,66 @@ void Subject::Go_LightCanEat() {
         if (shown) shown->Hide();
         return;
     }
+    HangRing({ring, ring->transform().parent()}, false);
+}
+
+void Subject::HangRing(const HeldRing& held, bool handedOver) {
+    Groundwork::Effect_CanEat* ring = held.ring;
     effect_CanEat = ring;
-    ring->Go_NewScale(koff_width_LightCanEat * scaleSize * 2.5f);
+    const float size = koff_width_LightCanEat * scaleSize * 2.5f;
+    if (handedOver)
+        ring->Regrow(size);
+    else
+        ring->Go_NewScale(size);
     // The ring sits at the subject's origin and its scale starts at nothing, so its local values
     // under the subject are known: no need to work them out of the world pose through an inverse.
     // Its rotation is the spin's, which sets it in the subject's frame from the next step on.
     eng::Transform& t = ring->transform();
-    ringHome = t.parent();
+    ringHome = held.home;
     t.SetParent(&transform(), false);
     t.SetLocalPosition(eng::Vector3::zero());
     isLightCanEat = true;
 }
 
-void Subject::Off_LightCanEat() {
-    if (!isLightCanEat) return;
+Subject::HeldRing Subject::TakeRing() {
+    if (!isLightCanEat) return {};
     isLightCanEat = false;
-    if (Groundwork::Effect_CanEat* ring = effect_CanEat.get()) {
-        // Back under the pool first, keeping its local values: a ring that waits in the pool is
-        // switched off and placed afresh when shown, so its world pose need not be kept through
-        // an inverse. Nothing moves out of a subtree that is being destroyed.
-        eng::Transform& t = ring->transform();
-        eng::Transform* home = ringHome.get();
-        if (home && t.parent() != home && !t.gameObject().destroying() && !home->gameObject().destroying())
-            t.SetParent(home, false);
-        ring->Hide();
-    }
+    HeldRing held{effect_CanEat.get(), ringHome.get()};
     effect_CanEat = nullptr;
+    return held;
 }
+
+void Subject::ReturnRing(const HeldRing& held) {
+    Groundwork::Effect_CanEat* ring = held.ring;
+    if (!ring) return;
+    // Back under the pool first, keeping its local values: a ring that waits in the pool is
+    // switched off and placed afresh when shown, so its world pose need not be kept through an
+    // inverse. Nothing moves out of a subtree that is being destroyed.
+    eng::Transform& t = ring->transform();
+    eng::Transform* home = held.home;
+    if (home && t.parent() != home && !t.gameObject().destroying() && !home->gameObject().destroying())
+        t.SetParent(home, false);
+    ring->Hide();
+}
+
+void Subject::Off_LightCanEat() { ReturnRing(TakeRing()); }
 
 void Subject::SetSpecColor(const eng::Color& c, float sec) {
     const PL_Main* player = pl_Main();
     if (player && player->isNotWhite_SET) return;
     eng::Renderer* r = _renderer.get();
     if (!r) return;
-    eng::Material* own = r->material();
     if (sec == 0) {
-        own->SetColor(kSpecColor, c);
+        r->material()->SetColor(kSpecColor, c);
         return;
     }
-    // The renderer is found again each step, so the tween ends by itself once the subject is gone.
+    // The service steps every fade in one go, and the fade ends by itself once the subject is gone.
+    // Its first step reads the material, as a tween's start would.
+    if (SubjectManager* m = manager.get()) {
+        m->FadeTint(_renderer, c, sec);
+        return;
+    }
+    eng::Material* own = r->material();
     // Capturing only the handle keeps the callbacks in place: recolouring allocates nothing.
     const eng::Ref<eng::Renderer> ref = _renderer;
     eng::Tweens::To<eng::Color>(
@@ -121,6 +142,14 @@ void Subject::SetSpecColor(const eng::Color& c, float sec) {
         .SetLink([ref] { return ref.get() != nullptr; });
 }
 
+namespace {
+// Made once: a tag set from its characters would be measured and copied into a new string first.
+const std::string& TagString(int which) {
+    static const std::string tags[] = {kTagSubject, kTagSubjectLeft, kTagSubjectRight};
+    return tags[which];
+}
+} // namespace
+
 void Subject::Color_OFF(float sec, bool isLeft) {
     if (isDel) return;
     if (isMeCanEat) {
@@ -129,11 +158,11 @@ void Subject::Color_OFF(float sec, bool isLeft) {
     }
     if (isLeft) {
         gameObject().SetLayer(kLayerSubjectLeft);
-        gameObject().SetTag(kTagSubjectLeft);
+        gameObject().SetTag(TagString(1));
         return;
     }
     gameObject().SetLayer(kLayerSubjectRight);
-    gameObject().SetTag(kTagSubjectRight);
+    gameObject().SetTag(TagString(2));
     SetSpecColor(colorOff, sec);
 }
 
@@ -145,7 +174,7 @@ void Subject::Color_ON(float sec) {
     }
     SetSpecColor(colorOn, sec);
     gameObject().SetLayer(kLayerSubject);
-    gameObject().SetTag(kTagSubject);
+    gameObject().SetTag(TagString(0));
 }
 
 void Subject::Do(int32_t) { Off_LightCanEat(); }

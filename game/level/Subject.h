@@ -88,6 +88,18 @@ private:
     void SetSpecColor(const eng::Color& c, float sec);
     // Tells the service that this subject's edibility changed or that it is going away.
     void Changed();
+    // A ring out of its pool, with the place it waits at in the pool.
+    struct HeldRing {
+        Groundwork::Effect_CanEat* ring = nullptr;
+        eng::Transform* home = nullptr;
+    };
+    // Hangs a ring that is out under this subject and grows it to this subject's size; a ring
+    // handed over from another subject keeps spinning as it was.
+    void HangRing(const HeldRing& held, bool handedOver);
+    // The ring off without sending it back: the caller hangs it under another subject in the same
+    // step, or sends it back with ReturnRing. Nothing when no ring is shown.
+    HeldRing TakeRing();
+    static void ReturnRing(const HeldRing& held);
 
     eng::Ref<SubjectManager> manager;
     // Where the shown ring waited before it was hung under this subject: its pool's place.

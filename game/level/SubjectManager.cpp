@@ -4,9 +4,13 @@
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
 #include "game/player/PL_Main.h"
+#include "platform/math/Mathf.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Transform.h"
+#include "platform/scene/World.h"
+#include "platform/tween/Shortcuts.h"
 
 #include <algorithm>
 
@@ -147,9 +151,52 @@ void SubjectManager::Start() {
     changedS.reserve(static_cast<size_t>(countSubjectS));
     isChanged.assign(static_cast<size_t>(countSubjectS), false);
     batch.reserve(static_cast<size_t>(countSubjectS));
+    shows.reserve(static_cast<size_t>(countSubjectS));
+    spare.reserve(static_cast<size_t>(countSubjectS));
+    fades.reserve(static_cast<size_t>(countSubjectS));
     OBHOD_subjectS_first();
     subjectS_isEffect.assign(static_cast<size_t>(countSubjectS), false);
     Check_na_light(true);
+}
+
+void SubjectManager::FadeTint(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec) {
+    fades.push_back({r, {}, c, sec, 0, false});
+    // The stepper runs for as long as the service lives; it is looked for only when fades start
+    // again after none.
+    if (fades.size() > 1 || fader.IsActive()) return;
+    // Steps with the tweens, in game time, every frame for as long as the service lives.
+    fader = eng::Tweens::To<float>([] { return 0.0f; }, [this](const float&) { StepFades(); }, 1.0f, 1.0f);
+    // Targeted at the service, so that it goes with it.
+    fader.SetLoops(-1).SetTarget(static_cast<const eng::Object*>(this));
+}
+
+void SubjectManager::StepFades() {
+    if (fades.empty()) return;
+    // The step a tween of the colour would take: the same time, ease and end.
+    const float dt = scene().world().time().deltaTime;
+    constexpr float kReached = 1e-5f;
+    size_t kept = 0;
+    for (size_t i = 0; i < fades.size(); ++i) {
+        Fade& f = fades[i];
+        eng::Renderer* r = f.renderer.get();
+        if (!r) continue;
+        eng::Material* m = r->material();
+        if (!f.started) {
+            f.from = m->GetColor(kSpecColor);
+            f.started = true;
+        }
+        f.elapsed += dt;
+        const bool done = f.elapsed >= f.seconds - kReached;
+        const float t = done || f.seconds <= 0 ? 1.0f : eng::Mathf::Clamp01(f.elapsed / f.seconds);
+        const float e = eng::EaseValue(eng::kDefaultEase, t);
+        m->SetColor(kSpecColor, eng::Color(f.from.r + (f.to.r - f.from.r) * e, f.from.g + (f.to.g - f.from.g) * e,
+                                           f.from.b + (f.to.b - f.from.b) * e, f.from.a + (f.to.a - f.from.a) * e));
+        if (!done) {
+            if (kept != i) fades[kept] = std::move(f);
+            ++kept;
+        }
+    }
+    fades.erase(fades.begin() + static_cast<std::ptrdiff_t>(kept), fades.end());
 }
 
 void SubjectManager::OBHOD_subjectS_first() {
@@ -247,7 +294,7 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     // Once every subject is behind, the window stays empty instead of lighting old ones again.
     OBHOD_distance_left = i;
-    InFews(batch, WarmRings, [](Subject* s, size_t) { s->Off_LightCanEat(); });
+    InFews(batch, WarmRings, [this](Subject* s, size_t) { Release(s); });
     batch.clear();
 
     const float far = z + kAhead * S;
@@ -280,13 +327,32 @@ void SubjectManager::Check_na_light(bool isMastCheck) {
     }
     for (int k = std::max(first, seenEnd); k <= last; ++k) LightOrNot(k);
     examinedEnd = std::max(seenEnd, last + 1);
-    InFews(batch, WarmRings, [](Subject* s, size_t) {
-        if (s->isMeCanEat)
-            s->Go_LightCanEat();
-        else
-            s->Off_LightCanEat();
-    });
+    // Rings taken off first, so that every one can go to a subject lit after.
+    InFews(batch, WarmRings, [this](Subject* s, size_t) { Release(s); });
     batch.clear();
+    InFews(shows, WarmRings, [this](Subject* s, size_t) {
+        if (s->isLightCanEat) return;
+        if (spare.empty()) {
+            s->Go_LightCanEat();
+            return;
+        }
+        s->HangRing(spare.back(), true);
+        spare.pop_back();
+    });
+    shows.clear();
+    for (const Subject::HeldRing& held : spare) Subject::ReturnRing(held);
+    spare.clear();
+}
+
+void SubjectManager::Release(Subject* s) {
+    const Subject::HeldRing held = s->TakeRing();
+    if (!held.ring) return;
+    // Nothing moves out of a subtree that is being destroyed.
+    if (held.ring->gameObject().destroying() || s->gameObject().destroying()) {
+        Subject::ReturnRing(held);
+        return;
+    }
+    spare.push_back(held);
 }
 
 void SubjectManager::LightOrNot(int k) {
@@ -295,7 +361,7 @@ void SubjectManager::LightOrNot(int k) {
     const bool edible = s && s->isMeCanEat;
     if (edible && !subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = true;
-        batch.push_back(s);
+        shows.push_back(s);
     } else if (!edible && subjectS_isEffect[idx]) {
         subjectS_isEffect[idx] = false;
         if (s) batch.push_back(s);

@@ -4,14 +4,20 @@
 // subject is passed at most once by each walk.
 #include "framework/core/AbstractBehaviour.h"
 #include "framework/states/ISceneState.h"
+#include "platform/math/Color.h"
 #include "platform/scene/Ref.h"
+#include "game/level/Subject.h"
+#include "platform/tween/Tween.h"
 
 #include <vector>
+
+namespace eng {
+class Renderer;
+}
 
 namespace Runner {
 
 class GameManager;
-class Subject;
 
 class SubjectManager : public Groundwork::AbstractService<SubjectManager>, public Groundwork::IOnUpdate {
 public:
@@ -47,6 +53,12 @@ public:
 
     // Initial classification against cash_sizePlayer.
     void OBHOD_subjectS_first();
+    // Turns the tint of r's own material to c over sec seconds of game time on the default
+    // ease, starting from the colour it has at the fade's first step: in the tween step of the
+    // frame it was asked in. A fade ends early once r is gone; where two run on one material, the
+    // later one writes last.
+    void FadeTint(const eng::Ref<eng::Renderer>& r, const eng::Color& c, float sec);
+
     // Reclassification after a size change; bounds only move up.
     void OBHOD_subjectS();
     // The highlight window; runs every kLightPeriod-th call, or at once when isMastCheck.
@@ -62,7 +74,7 @@ private:
     float PlayerSize() const;
     float PlayerZ() const;
     // The window loop's step for one entry of subjectS_distance: notes the entry's subject in
-    // batch when its ring is to be shown or hidden.
+    // shows when its ring is to be shown, in batch when hidden.
     void LightOrNot(int k);
     // From a subject whose edibility changed, or that is going away: the window loop looks at it
     // again. Entries it has looked at before and that nothing changed since need no second look.
@@ -77,6 +89,25 @@ private:
     // subject, its object, its renderer or its transform, each elsewhere in memory, and asking
     // for all of them at once costs about what waiting for one subject's costs.
     std::vector<Subject*> batch;
+    // The subjects the window check lights, apart from those it darkens (in batch).
+    std::vector<Subject*> shows;
+    // Rings the window check took off subjects: each goes straight to a subject the same check
+    // lights, rather than back to the pool and out again; the ones left over go back at its end.
+    std::vector<Subject::HeldRing> spare;
+    // Takes s's ring into spare, or sends it back at once where it cannot move.
+    void Release(Subject* s);
+
+    // Running colour fades, oldest first, all stepped by one tween: asking for one only notes it.
+    struct Fade {
+        eng::Ref<eng::Renderer> renderer;
+        eng::Color from, to;
+        float seconds = 0;
+        float elapsed = 0;
+        bool started = false;
+    };
+    std::vector<Fade> fades;
+    eng::Tween fader;
+    void StepFades();
 };
 
 } // namespace Runner

@@ -140,6 +140,56 @@ TEST_F(EffectsTest, RingStaysShrunkUntilGo_NewScaleThenGrowsAndSpinsAQuarterTurn
     EXPECT_EQ(t.localScale(), eng::Vector3(2, 2, 2));
 }
 
+// Every growth runs from nothing to its scale over one second of frames on the default ease, ends
+// exactly on the scale and stays there: on a first use, on a ring shown again with its spin just
+// short of a full turn, and when grown anew halfway through.
+struct GrowthCase {
+    const char* name;
+    float before;       // scale of an earlier use; 0 for none
+    int framesBefore;   // frames that use runs
+    bool hiddenBetween; // hidden and shown again before the growth under test
+    float scale;
+};
+
+class RingGrowthTest : public EffectsTest, public ::testing::WithParamInterface<GrowthCase> {};
+
+TEST_P(RingGrowthTest, GrowsOnTheDefaultEaseForOneSecondAndEndsOnItsScale) {
+    const GrowthCase& c = GetParam();
+    ASSERT_TRUE(Load(json::array({EffectsObject()})));
+    auto* ring = dynamic_cast<Effect_CanEat*>(Manager().Show(TypeEffect::CanEat, {}));
+    ASSERT_NE(ring, nullptr);
+    if (c.before > 0) {
+        ring->Go_NewScale(c.before);
+        Frames(c.framesBefore);
+        ASSERT_GT(ring->transform().localScale().x, 0.0f);
+    }
+    if (c.hiddenBetween) {
+        ring->Hide();
+        ASSERT_EQ(Manager().Show(TypeEffect::CanEat, {}), ring);
+    }
+    ring->Go_NewScale(c.scale);
+    eng::Transform& t = ring->transform();
+    EXPECT_EQ(t.localScale(), eng::Vector3::zero());
+    for (int f = 1; f <= 60; ++f) {
+        Frames(1);
+        const float want = c.scale * eng::EaseValue(eng::kDefaultEase, static_cast<float>(f) / 60.0f);
+        ASSERT_NEAR(t.localScale().x, want, 1e-4f * c.scale) << "frame " << f;
+        ASSERT_EQ(t.localScale().y, t.localScale().x);
+    }
+    EXPECT_EQ(t.localScale(), eng::Vector3(c.scale, c.scale, c.scale));
+    Frames(200);
+    EXPECT_EQ(t.localScale(), eng::Vector3(c.scale, c.scale, c.scale));
+    EXPECT_TRUE(ring->spin().IsPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, RingGrowthTest,
+    ::testing::Values(GrowthCase{"FirstUse", 0, 0, false, 2},
+                      // 160 frames leave the spin at about 343 degrees: the growth crosses a new turn.
+                      GrowthCase{"ShownAgainJustBeforeANewTurn", 1, 160, true, 3},
+                      GrowthCase{"GrownAnewHalfway", 1, 30, false, 0.5f}),
+    [](const ::testing::TestParamInfo<GrowthCase>& i) { return std::string(i.param.name); });
+
 TEST_F(EffectsTest, HiddenRingStopsSpinningEvenAfterRepeatedGo_NewScale) {
     ASSERT_TRUE(Load(json::array({EffectsObject()})));
     auto* ring = dynamic_cast<Effect_CanEat*>(Manager().Show(TypeEffect::CanEat, {}));

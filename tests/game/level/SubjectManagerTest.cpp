@@ -2,8 +2,12 @@
 // its every-20th-frame check, and the subjects' own colour, tag and ring operations.
 #include "LevelTestSupport.h"
 
+#include "platform/render/Material.h"
+#include "platform/tween/Shortcuts.h"
+
 #include <algorithm>
 #include <random>
+#include <typeinfo>
 #include <vector>
 
 namespace leveltest {
@@ -102,6 +106,59 @@ TEST_F(SubjectManagerTest, GrowingMovesBothBoundsUpAndTheColourTurnsOverOneSecon
     EXPECT_LT(spec().r, turned.colorOff.r);
     Seconds(0.6f);
     EXPECT_EQ(spec(), turned.colorOn);
+}
+
+// A colour fade steps as a tween of the colour would, frame by frame: the same start, ease, time
+// and end, at other time scales too, with another fade ending early beside it, and with a second
+// fade on the same material that writes last.
+TEST_F(SubjectManagerTest, ColourFadesStepAsATweenOfTheColourWould) {
+    struct Case {
+        const char* name;
+        float timeScale;
+        int goneAt;    // frame at which the other faded subject is destroyed; -1: never
+        bool twoOnOne; // a second, shorter fade on the compared material
+    } cases[] = {
+        {"plain", 1, -1, false},
+        {"half speed", 0.5f, -1, false},
+        {"another one's renderer goes", 1, 20, false},
+        {"two on one material", 1, -1, true},
+    };
+    const eng::Color from(0.5f, 0.25f, 0.75f, 1), to(0, 0, 0, 1), to2(1, 0.5f, 0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->world().UnloadActiveScene();
+        LoadSizes({0.3f, 0.3f, 0.3f}, 1.0f);
+        SetTimeScale(c.timeScale);
+        // S0 fades too and may go away; S1 follows tweens; S2 fades and is compared with S1.
+        eng::Renderer* other = Get<eng::Renderer>("S0");
+        eng::Renderer* tweened = Get<eng::Renderer>("S1");
+        eng::Renderer* faded = Get<eng::Renderer>("S2");
+        for (eng::Renderer* r : {other, tweened, faded}) r->material()->SetColor(kSpecColor, from);
+        auto tween = [tweened](const eng::Color& end, float sec) {
+            eng::Tweens::To<eng::Color>([tweened] { return tweened->material()->GetColor(kSpecColor); },
+                                        [tweened](const eng::Color& v) { tweened->material()->SetColor(kSpecColor, v); },
+                                        end, sec);
+        };
+        Manager().FadeTint(other, to2, 1.5f);
+        Manager().FadeTint(faded, to, 1);
+        tween(to, 1);
+        if (c.twoOnOne) {
+            Manager().FadeTint(faded, to2, 0.5f);
+            tween(to2, 0.5f);
+        }
+        for (int f = 0; f < 200; ++f) {
+            if (f == c.goneAt) engine->Destroy(Find("S0"));
+            Frames(1);
+            ASSERT_EQ(faded->MaterialForDraw(0)->GetColor(kSpecColor), tweened->MaterialForDraw(0)->GetColor(kSpecColor))
+                << "frame " << f;
+        }
+        // A shorter second fade ends first; the longer one writes its end last.
+        EXPECT_EQ(faded->MaterialForDraw(0)->GetColor(kSpecColor), to);
+        if (c.goneAt < 0) {
+            EXPECT_EQ(other->MaterialForDraw(0)->GetColor(kSpecColor), to2);
+        }
+        SetTimeScale(1);
+    }
 }
 
 TEST_F(SubjectManagerTest, ShrinkingLeavesEdibleOnesEdibleAndSmallOnesSmall) {
@@ -247,6 +304,48 @@ TEST_F(WindowTest, TheRingSitsUnderItsSubjectScaledByItsSize) {
         EXPECT_FALSE(ring->gameObject().activeSelf());
         EXPECT_EQ(s.transform().childCount(), 0);
     }
+}
+
+// A check that darkens some subjects and lights others hands the rings over: the ring of a subject
+// left behind goes straight to one the window reached, never switched off on the way, and grows
+// afresh from nothing; rings no subject takes go back to the pool switched off.
+TEST_F(WindowTest, ACheckHandsRingsFromDarkenedSubjectsToLitOnesAndSendsTheRestHome) {
+    LoadAt({1, 8, 20, 40});
+    auto& pool = *Get<Groundwork::EffectManager>("Services")->CanEat_Factory->pool();
+    ASSERT_EQ(Lit(4), (std::vector<bool>{true, true, true, false}));
+    ASSERT_EQ(pool.NumActive(), 3);
+    Groundwork::Effect_CanEat* ring = ProbeAt("Z0").effect_CanEat.get();
+    ASSERT_NE(ring, nullptr);
+    int ringsOff = 0;
+    auto& hooks = engine->world().onDeactivated;
+    hooks.push_back([&ringsOff](eng::Component& c) { ringsOff += typeid(c) == typeid(Groundwork::Effect_CanEat); });
+    Seconds(1.1f);
+
+    MovePlayer(10); // window 7.5 .. first at 25 or beyond: Z0 goes dark, Z3 is lit
+    Tick(SubjectManager::kLightPeriod);
+    EXPECT_EQ(Lit(4), (std::vector<bool>{false, true, true, true}));
+    Subject& z3 = ProbeAt("Z3");
+    EXPECT_EQ(z3.effect_CanEat.get(), ring);
+    EXPECT_EQ(ringsOff, 0) << "no ring was switched off";
+    EXPECT_EQ(pool.NumActive(), 3);
+    eng::Transform& t = ring->transform();
+    EXPECT_EQ(t.parent(), &z3.transform());
+    EXPECT_EQ(t.localPosition(), eng::Vector3::zero());
+    EXPECT_EQ(ProbeAt("Z0").transform().childCount(), 0);
+    const float size = z3.koff_width_LightCanEat * 0.2f * 2.5f;
+    EXPECT_LT(t.localScale().x, 0.05f * size) << "the growth starts again from nothing";
+    Seconds(1.1f);
+    EXPECT_EQ(t.localScale(), eng::Vector3(size, size, size));
+    EXPECT_TRUE(ring->spin().IsPlaying());
+
+    MovePlayer(45); // every subject is behind
+    Tick(SubjectManager::kLightPeriod);
+    EXPECT_EQ(Lit(4), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(ringsOff, 3) << "each ring switched off once";
+    EXPECT_EQ(pool.NumActive(), 0);
+    EXPECT_EQ(t.parent(), &Find("Services")->transform());
+    EXPECT_FALSE(ring->gameObject().activeSelf());
+    hooks.pop_back();
 }
 
 TEST_F(WindowTest, TheWindowIsExaminedEveryTwentiethFrameOfPlay) {
