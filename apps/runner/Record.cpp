@@ -2,6 +2,7 @@
 
 #include "apps/common/AppRun.h"
 #include "apps/runner/Modules.h"
+#include "framework/core/Rand.h"
 #include "framework/data/DataMainManager.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PL_Main.h"
@@ -447,6 +448,7 @@ int Replay(const ReplayOptions& options) {
     RegisterAllComponents();
     eng::EngineOptions eo;
     eo.seed = rec->seed;
+    Groundwork::Rand::Seed(static_cast<uint32_t>(rec->seed));
     eo.dataDir = data.path;
     eo.assetsDir = assets;
     eo.screenWidth = rec->screenWidth;

@@ -1,6 +1,7 @@
 #include "apps/runner/Tools.h"
 
 #include "apps/runner/Modules.h"
+#include "framework/core/Rand.h"
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
 #include "game/player/PL_Collider.h"
@@ -57,6 +58,8 @@ LevelRun PlayLevel(const fs::path& assets, const std::string& scene, uint64_t se
     RegisterAllComponents();
     eng::EngineOptions eo;
     eo.seed = seed;
+    // The game's integer draws (looks, idles) come from a stream of their own: seeded too.
+    Groundwork::Rand::Seed(static_cast<uint32_t>(seed));
     eo.dataDir = data.path;
     if (!assets.empty()) eo.assetsDir = assets;
     eng::LogCapture log;

@@ -1,7 +1,7 @@
 // runner in the browser: the same game in a page of our own (apps/runner/web/index.html). The
 // options come from the page's address instead of a command line:
 //   ?scene=NAME|INDEX   start in this scene instead of the boot scene
-//   ?seed=S             seed of the shared random generator
+//   ?seed=S             seed of the game's random generators
 //   ?logTouches=1       print a line per touch to the browser console (the runner's --log-touches)
 //   ?log=debug          debug lines too (haptic requests, ...)
 //   ?pixelRatio=R       draw at most R pixels per CSS pixel (default 3)
@@ -14,6 +14,7 @@
 #include "apps/runner/ErrorScreen.h"
 #include "apps/runner/Modules.h"
 #include "apps/runner/SceneChoice.h"
+#include "framework/core/Rand.h"
 #include "framework/data/DataMainManager.h"
 #include "game/bot/AutoBot.h"
 #include "game/flow/GameManager.h"
@@ -174,6 +175,8 @@ struct WebApp {
                 return false;
             }
             options.seed = *v;
+            // A page asked for a seed plays the same run every time: the game's own stream too.
+            Groundwork::Rand::Seed(static_cast<uint32_t>(*v));
         }
         eng::WebOptions web;
         if (auto ratio = Param("pixelRatio")) {

@@ -6,6 +6,7 @@
 #include "apps/runner/Watch.h"
 #include "apps/runner/Tools.h"
 #include "apps/runner/SceneChoice.h"
+#include "framework/core/Rand.h"
 #include "platform/app/Headless.h"
 #include "platform/app/WindowDriver.h"
 #include "platform/render/RenderSystem.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", headless, "run without a window (fixed 1/60 s frames)");
     app.add_option("--frames", frames, "stop after N frames (headless default: 600)")->check(CLI::Range(0LL, 1000000000LL));
     app.add_option("--scene", scene, "start in this scene, by name or build index");
-    app.add_option("--seed", seed, "seed of the shared random generator");
+    app.add_option("--seed", seed, "seed of the game's random generators");
     app.add_option("--data-dir", dataDir, "folder for save files");
     app.add_option("--assets", assetsDir, "assets folder (default: the one this build was made from)");
     auto* shot = app.add_option("--screenshot", screenshot,
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
 
     eng::EngineOptions options;
     options.seed = seed;
+    // Both of the game's streams, so that a run (and its recording) is the same run every time.
+    Groundwork::Rand::Seed(static_cast<uint32_t>(seed));
     if (!dataDir.empty()) options.dataDir = dataDir;
     if (!assetsDir.empty()) options.assetsDir = assetsDir;
     options.buildList = Runner::BuildListFor(options.assetsDir, scene);

@@ -5,6 +5,7 @@
 // resident memory. GW_BENCH_SMOKE (the CI smoke run) plays ten seconds of the first level.
 #include "apps/runner/Modules.h"
 #include "bench/core/AllocationCounter.h"
+#include "framework/core/Rand.h"
 #include "game/bot/AutoBot.h"
 #include "game/flow/GameManager.h"
 #include "game/player/PL_Main.h"
@@ -54,6 +55,7 @@ Figures Play(int level, uint64_t seed, double capSeconds) {
     {
         eng::EngineOptions options;
         options.seed = seed;
+        Groundwork::Rand::Seed(static_cast<uint32_t>(seed));
         options.dataDir = data;
         eng::Engine engine(options);
         eng::PhysicsWorld physics(engine);

@@ -10,6 +10,7 @@
 #include "game/bot/AutoBot.h"
 #include "game/flow/GameManager.h"
 #include "game/level/Subject.h"
+#include "game/level/SubjectPeople_view.h"
 #include "game/player/PL_Collider.h"
 #include "game/player/PL_Main.h"
 #include "platform/app/Engine.h"
@@ -159,6 +160,24 @@ TEST(AutoBotPlays, TheSameSeedPlaysTheSameRun) {
     EXPECT_EQ(a.frames, b.frames);
     EXPECT_EQ(a.finalSize, b.finalSize);
     EXPECT_EQ(a.eaten, b.eaten);
+}
+
+// The game's integer draws (each person's look and idles) follow the seed as well.
+TEST(AutoBotPlays, TheSameSeedGivesEveryPersonTheSameLook) {
+    auto looks = [](uint64_t seed) {
+        std::vector<std::string> shown;
+        runnerapp::PlayLevel(ASSETS, "level_01", seed, 1, [&](eng::Engine& engine) {
+            for (auto* view : engine.world().FindObjectsOfType<Runner::SubjectPeople_view>())
+                for (eng::Transform* child : view->transform().children())
+                    if (child->gameObject().name().rfind("CH_", 0) == 0 && child->gameObject().activeSelf())
+                        shown.push_back(child->gameObject().name());
+        });
+        return shown;
+    };
+    const std::vector<std::string> first = looks(4);
+    ASSERT_GE(first.size(), 5u);
+    EXPECT_EQ(looks(4), first);
+    EXPECT_NE(looks(5), first);
 }
 
 // The validator leaves the render system out after the first frame: play must not notice.
