@@ -18,6 +18,12 @@ namespace {
 // How far behind the camera every bone must be, and how far a bone's shape reaches from its centre.
 constexpr float kRestBehind = 3.0f;
 constexpr float kBoneReach = 1.0f;
+
+// The cameras of a frame, for the view test; room made at load.
+std::vector<eng::Camera*>& Cameras() {
+    static std::vector<eng::Camera*> cameras;
+    return cameras;
+}
 } // namespace
 
 void SubjectPeople_RagBoll::Fields(eng::FieldVisitor& f) {
@@ -41,6 +47,7 @@ void SubjectPeople_RagBoll::Awake() {
     for (auto* list : {&rigidbodyS_top, &rigidbodyS_bottom})
         for (const auto& rb : *list) bones_.push_back(rb);
     kept_.assign(bones_.size(), {});
+    if (Cameras().capacity() < 8) Cameras().reserve(8);
     // Nothing to watch until the fling.
     SetEnabled(false);
 }
@@ -105,7 +112,7 @@ void SubjectPeople_RagBoll::Update() {
     if (!paused_ && !(awake && behind && slower)) return;
     eng::Bounds box;
     box.SetMinMax(lo - eng::Vector3::one() * kBoneReach, hi + eng::Vector3::one() * kBoneReach);
-    static std::vector<eng::Camera*> cameras;
+    std::vector<eng::Camera*>& cameras = Cameras();
     eng::Camera::AllCameras(cameras);
     const unsigned layerBit = 1u << static_cast<unsigned>(eng::Physics::kLooseBodiesLayer);
     bool seen = false;
