@@ -9,7 +9,6 @@
 #include "platform/scene/GameObject.h"
 #include "platform/scene/Time.h"
 
-#include <algorithm>
 #include <limits>
 #include <vector>
 

@@ -669,14 +669,7 @@ protected:
         int swept = 0;
     };
     Run Play(bool direct) {
-        physics.reset();
-        engine.reset();
-        Physics::ResetSettings();
-        EngineOptions o;
-        o.assetsDir = assets.root();
-        o.dataDir = assets.root() / "data";
-        engine = std::make_unique<Engine>(o);
-        physics = std::make_unique<PhysicsWorld>(*engine);
+        Restart();
         physics->impl().directTriggerSweeps = direct;
         Physics::IgnoreLayerCollision(0, 9); // some triggers the movers never meet
         std::mt19937 rng(GetParam());

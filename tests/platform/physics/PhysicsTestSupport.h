@@ -65,7 +65,11 @@ public:
 
 class PhysicsFixture : public ::testing::Test {
 protected:
-    PhysicsFixture() {
+    PhysicsFixture() { Restart(); }
+    // A fresh engine and world with the default settings, as a test starts with.
+    void Restart() {
+        physics.reset();
+        engine.reset();
         Physics::ResetSettings();
         EngineOptions o;
         o.assetsDir = assets.root();
