@@ -42,7 +42,8 @@ double PeakResidentMb() {
 
 struct Figures {
     bool won = false;
-    double gameSeconds = 0, cpuSeconds = 0;
+    double gameSeconds = 0, cpuSeconds = 0, bulletSeconds = 0;
+    long long frames = 0;
     long long steadyFrames = 0, steadyAllocations = 0, framesWithAllocations = 0, endFrameAllocations = 0;
     float finalSize = 0;
 };
@@ -69,6 +70,7 @@ Figures Play(int level, uint64_t seed, double capSeconds) {
         if (!gm) return f;
         using Status = Runner::GameManager::StatusGame;
         const auto capFrames = static_cast<int64_t>(capSeconds * 60);
+        physics.SetLibraryStepTiming(true);
         const double cpu0 = eng::FrameStats::CpuNow();
         const double game0 = static_cast<double>(engine.world().time().time);
         for (int64_t i = 0; i < capFrames; ++i) {
@@ -76,6 +78,7 @@ Figures Play(int level, uint64_t seed, double capSeconds) {
             const long growths = PoolGrowths();
             const Status before = gm->statusGame;
             driver.Step();
+            ++f.frames;
             // The frame that ends the run saves the player's progress: counted on its own.
             if (gm->statusGame != before && (gm->statusGame == Status::Win || gm->statusGame == Status::Lost)) {
                 f.endFrameAllocations += AllocationCount() - allocs;
@@ -91,6 +94,7 @@ Figures Play(int level, uint64_t seed, double capSeconds) {
             if (gm->statusGame == Status::Win || gm->statusGame == Status::Lost) break;
         }
         f.cpuSeconds = eng::FrameStats::CpuNow() - cpu0;
+        f.bulletSeconds = physics.libraryStepSeconds();
         f.gameSeconds = static_cast<double>(engine.world().time().time) - game0;
         f.won = gm->statusGame == Status::Win;
         if (gm->pl_Main) f.finalSize = gm->pl_Main->sizePlayer;
@@ -105,6 +109,15 @@ void BM_Level(benchmark::State& state, int level) {
     state.counters["won"] = f.won ? 1 : 0;
     state.counters["game_s"] = f.gameSeconds;
     state.counters["x_realtime_1core"] = f.cpuSeconds > 0 ? f.gameSeconds / f.cpuSeconds : 0;
+    // Bullet's own step, timed apart: the run's speed if nothing else cost anything, and how many
+    // microseconds a frame all the rest takes against what 500x real time would leave it.
+    state.counters["bullet_share"] = f.cpuSeconds > 0 ? f.bulletSeconds / f.cpuSeconds : 0;
+    state.counters["x_realtime_bullet_alone"] = f.bulletSeconds > 0 ? f.gameSeconds / f.bulletSeconds : 0;
+    if (f.frames > 0) {
+        const double perFrame = 1e6 / static_cast<double>(f.frames);
+        state.counters["rest_us_per_frame"] = (f.cpuSeconds - f.bulletSeconds) * perFrame;
+        state.counters["rest_us_per_frame_at_500x"] = (f.gameSeconds / 500.0 - f.bulletSeconds) * perFrame;
+    }
     state.counters["allocs_per_frame"] =
         f.steadyFrames > 0 ? static_cast<double>(f.steadyAllocations) / static_cast<double>(f.steadyFrames) : 0;
     state.counters["frames_allocating"] = static_cast<double>(f.framesWithAllocations);

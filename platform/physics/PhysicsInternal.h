@@ -278,6 +278,8 @@ struct PhysicsWorldImpl {
     uint64_t quietRemovals = 0; // ... when the quiet manifolds were recorded
     std::vector<std::pair<ColliderSlot*, const char*>> degenerate;
     PhysicsWorld::Stats stats;
+    bool timeLibraryStep = false;
+    double libraryStepSeconds = 0;
 
     // Scene changes into Bullet. forStep also applies gathered forces and moves.
     void Sync(bool forStep, float dt);

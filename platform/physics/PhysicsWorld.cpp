@@ -13,11 +13,18 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 
 namespace eng {
 namespace {
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 std::vector<PhysicsWorld*>& Worlds() {
     static std::vector<PhysicsWorld*> worlds;
@@ -377,6 +384,13 @@ PhysicsWorld* PhysicsWorld::Current() { return Worlds().empty() ? nullptr : Worl
 
 void PhysicsWorld::Step(float dt) { impl_->Step(dt); }
 void PhysicsWorld::SyncTransforms() { impl_->Sync(false, impl_->lastDt); }
+
+void PhysicsWorld::SetLibraryStepTiming(bool on) {
+    impl_->timeLibraryStep = on;
+    if (on) impl_->libraryStepSeconds = 0;
+}
+
+double PhysicsWorld::libraryStepSeconds() const { return impl_->libraryStepSeconds; }
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
     Stats s = impl_->stats;
@@ -1392,7 +1406,13 @@ void PhysicsWorldImpl::Step(float dt) {
             b->preStepVelocity = b->body->velocity_;
         }
     }
-    world->stepSimulation(dt, 0, dt);
+    if (timeLibraryStep) {
+        const double before = ThreadCpuSeconds();
+        world->stepSimulation(dt, 0, dt);
+        libraryStepSeconds += ThreadCpuSeconds() - before;
+    } else {
+        world->stepSimulation(dt, 0, dt);
+    }
     aabbsFresh = false;
     for (auto& bp : bodies) {
         BodySlot& b = *bp;

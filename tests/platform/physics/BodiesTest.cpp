@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 using namespace eng;
 using namespace physicstest;
@@ -387,6 +388,28 @@ TEST_F(BodiesTest, SleepAndWakeUp) {
     Steps(5);
     EXPECT_TRUE(flying->velocity() == Vector3::zero());
     EXPECT_NEAR(flying->transform().position().z, 0.12f, 1e-4f);
+}
+
+// The benchmarks' split of a run: only Bullet's step is counted, only while asked, from zero.
+TEST_F(BodiesTest, LibraryStepTimeIsCountedOnlyWhileAskedFor) {
+    Ground();
+    for (int i = 0; i < 20; ++i) DynamicBox("Box" + std::to_string(i), {0.1f * i, 1.0f + 1.2f * i, 0});
+    Steps(20);
+    EXPECT_EQ(physics->libraryStepSeconds(), 0.0);
+    physics->SetLibraryStepTiming(true);
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    Steps(50);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    const double spent = static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+    const double counted = physics->libraryStepSeconds();
+    EXPECT_GT(counted, 0.0);
+    EXPECT_LE(counted, spent);
+    physics->SetLibraryStepTiming(false);
+    Steps(5);
+    EXPECT_EQ(physics->libraryStepSeconds(), counted) << "switched off, nothing more is added";
+    physics->SetLibraryStepTiming(true);
+    EXPECT_EQ(physics->libraryStepSeconds(), 0.0) << "switched on again, it starts from zero";
 }
 
 TEST_F(BodiesTest, SleepAskedBeforeTheFirstStepHoldsTheBodyStill) {
