@@ -127,6 +127,35 @@ TEST(PlayerEnemiesFinish, ALevelLeftDuringTheTwoSecondsForgetsTheLoss) {
 
 // Eating: the hop, the growth by plusSize, the vibration; with isFixSizePlayer_SET (key Z) the size
 // stays but the hop happens. "Subject_left" only knocks a subject aside.
+// What loose bodies meet is the project's physics setting: debris, thrown props and flung people
+// lie on the loose-bodies layer and never reach the blob's triggers, whatever their tag.
+struct LooseCase {
+    const char* name;
+    int layer;
+    int shieldsAfter;
+    friend std::ostream& operator<<(std::ostream& os, const LooseCase& c) { return os << c.name; }
+};
+
+class PlayerLooseBodies : public ::testing::TestWithParam<LooseCase> {};
+
+TEST_P(PlayerLooseBodies, OnlyWhatIsNotLooseReachesTheBlob) {
+    TestLevel t;
+    t.Load([](json& doc) {
+        json foe = Enemy("Foe", 0, 1.5f);
+        foe["layer"] = GetParam().layer;
+        GameChildren(doc).push_back(foe);
+    });
+    t.StartRun();
+    const float foeZ = t.engine->world().Find("Game/Foe")->transform().position().z;
+    ASSERT_TRUE(t.RunUntil([&] { return t.root().position().z > foeZ + 3; }, 600)) << "the blob ran past it";
+    EXPECT_EQ(t.player().pl_Ememy->Chance, GetParam().shieldsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, PlayerLooseBodies,
+                         ::testing::Values(LooseCase{"Default", 0, 2},
+                                           LooseCase{"Loose", eng::Physics::kLooseBodiesLayer, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PlayerContacts, EatingGrowsUnlessTheSizeIsFixedWhichKeyZToggles) {
     for (const bool fixed : {false, true}) {
         SCOPED_TRACE(fixed ? "fixed" : "growing");
