@@ -128,7 +128,8 @@ TEST(PlayerEnemiesFinish, ALevelLeftDuringTheTwoSecondsForgetsTheLoss) {
 // Eating: the hop, the growth by plusSize, the vibration; with isFixSizePlayer_SET (key Z) the size
 // stays but the hop happens. "Subject_left" only knocks a subject aside.
 // What loose bodies meet is the project's physics setting: debris, thrown props and flung people
-// lie on the loose-bodies layer and never reach the blob's triggers, whatever their tag.
+// lie on the loose-bodies layer and never reach the blob's triggers, whatever their tag; subjects
+// reach them on each of the layers the subject service moves them between.
 struct LooseCase {
     const char* name;
     int layer;
@@ -152,7 +153,8 @@ TEST_P(PlayerLooseBodies, OnlyWhatIsNotLooseReachesTheBlob) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, PlayerLooseBodies,
-                         ::testing::Values(LooseCase{"Default", 0, 2},
+                         ::testing::Values(LooseCase{"Default", 0, 2}, LooseCase{"Subject", 6, 2},
+                                           LooseCase{"SubjectLeft", 8, 2}, LooseCase{"SubjectRight", 9, 2},
                                            LooseCase{"Loose", eng::Physics::kLooseBodiesLayer, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
