@@ -12,18 +12,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <iterator>
 
 namespace eng {
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+// The steady clock, not the thread's CPU clock: that one is a system call, and reading it twice a
+// step would weigh on the very run being measured.
+double StepClockSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 std::vector<PhysicsWorld*>& Worlds() {
@@ -1407,9 +1407,9 @@ void PhysicsWorldImpl::Step(float dt) {
         }
     }
     if (timeLibraryStep) {
-        const double before = ThreadCpuSeconds();
+        const double before = StepClockSeconds();
         world->stepSimulation(dt, 0, dt);
-        libraryStepSeconds += ThreadCpuSeconds() - before;
+        libraryStepSeconds += StepClockSeconds() - before;
     } else {
         world->stepSimulation(dt, 0, dt);
     }

@@ -59,9 +59,9 @@ public:
         int keptTriggerPairs = 0; // trigger pairs not tested again at the last step: neither side moved
     };
     Stats stats() const;
-    // Thread CPU seconds spent in Bullet's own step while timing was on, from when it was last
-    // switched on (benchmarks use it to tell the library's share of a run from ours). Off by
-    // default: it reads the clock twice a step.
+    // Seconds spent in Bullet's own step while timing was on, from when it was last switched on
+    // (benchmarks use it to tell the library's share of a run from ours). Steady-clock time: on a
+    // thread that has its core to itself it is the step's CPU time. Off by default.
     void SetLibraryStepTiming(bool on);
     double libraryStepSeconds() const;
 

@@ -6,8 +6,8 @@
 #include "platform/render/Mesh.h"
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
-#include <ctime>
 
 using namespace eng;
 using namespace physicstest;
@@ -397,11 +397,9 @@ TEST_F(BodiesTest, LibraryStepTimeIsCountedOnlyWhileAskedFor) {
     Steps(20);
     EXPECT_EQ(physics->libraryStepSeconds(), 0.0);
     physics->SetLibraryStepTiming(true);
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    const auto a = std::chrono::steady_clock::now();
     Steps(50);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    const double spent = static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
     const double counted = physics->libraryStepSeconds();
     EXPECT_GT(counted, 0.0);
     EXPECT_LE(counted, spent);
