@@ -200,7 +200,8 @@ class Level:
                     "components": [{"type": "MeshFilter", "mesh": {"primitive": prim, "size": [round(s, 3) for s in size]}},
                                    {"type": "MeshRenderer", "materials": [{"asset": mat}]}]}
         mid = (end - 20) / 2
-        out.append({"name": "Ground", "pos": [0, -0.5, mid], "components": [{"type": "BoxCollider", "size": [120, 1, end + 20]}]})
+        # On the ground layer, which the subjects' and the blob's triggers never meet (assets/physics.json).
+        out.append({"name": "Ground", "layer": 12, "pos": [0, -0.5, mid], "components": [{"type": "BoxCollider", "size": [120, 1, end + 20]}]})
         # Far wider than any view: a big blob's camera sees the ground fade into the fog, not end.
         out.append(box("Grass", pal + "_grass", [0, -0.06, mid], [4000, 1, 4000], "Plane"))
         for i in range(len(self.track)):

@@ -158,6 +158,24 @@ INSTANTIATE_TEST_SUITE_P(Layers, PlayerLooseBodies,
                                            LooseCase{"Loose", eng::Physics::kLooseBodiesLayer, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The level's ground lies on a layer of its own, which the subjects' and the blob's triggers never
+// meet; what falls on it, debris on the default layer and loose bodies, still comes to rest on it.
+TEST(LevelGround, HoldsDebrisAndLooseBodies) {
+    for (const int layer : {0, eng::Physics::kLooseBodiesLayer}) {
+        TestLevel t;
+        t.Load([layer](json& doc) {
+            GameChildren(doc).push_back(json{
+                {"name", "Falling"},
+                {"layer", layer},
+                {"pos", {3, 2, 8}},
+                {"components",
+                 json::array({json{{"type", "BoxCollider"}, {"size", {0.4, 0.4, 0.4}}}, json{{"type", "Rigidbody"}}})}});
+        });
+        t.Step(150);
+        EXPECT_NEAR(t.engine->world().Find("Game/Falling")->transform().position().y, 0.2f, 0.02f) << "layer " << layer;
+    }
+}
+
 TEST(PlayerContacts, EatingGrowsUnlessTheSizeIsFixedWhichKeyZToggles) {
     for (const bool fixed : {false, true}) {
         SCOPED_TRACE(fixed ? "fixed" : "growing");
