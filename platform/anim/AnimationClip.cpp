@@ -41,6 +41,17 @@ void ComputeTangents(ClipCurve& c, bool loop, float length) {
 
 } // namespace
 
+Quaternion ClipCurve::EulerRotation(const Vector4& degrees) {
+    // The same turn as Quaternion::Euler (y, then x, then z), in float: clips are sampled for every
+    // animated bone every frame, and the double sine and cosine switch the rounding mode each call.
+    constexpr float kHalfRadian = 3.14159265358979f / 360.0f;
+    const float hx = degrees.x * kHalfRadian, hy = degrees.y * kHalfRadian, hz = degrees.z * kHalfRadian;
+    const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
+    const float sz = std::sin(hz), cz = std::cos(hz);
+    const float px = cy * sx, py = sy * cx, pz = -sy * sx, pw = cy * cx; // y then x
+    return {px * cz + py * sz, py * cz - px * sz, pw * sz + pz * cz, pw * cz - pz * sz};
+}
+
 Vector4 ClipCurve::Evaluate(float t) const {
     const size_t n = times.size();
     if (n == 0) return Vector4::zero();
@@ -60,7 +71,7 @@ Vector4 ClipCurve::EvaluateChannel(float t) const {
     const Vector4 v = Evaluate(t);
     if (channel != AnimChannel::Rotation) return v;
     if (euler) {
-        const Quaternion q = Quaternion::Euler(v.x, v.y, v.z);
+        const Quaternion q = EulerRotation(v);
         return {q.x, q.y, q.z, q.w};
     }
     return Normalized(v);

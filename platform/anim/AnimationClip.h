@@ -47,6 +47,8 @@ struct ClipCurve {
     Vector4 Evaluate(float t) const;
     // The value as the transform takes it: a unit quaternion (x, y, z, w) for rotations.
     Vector4 EvaluateChannel(float t) const;
+    // Euler degrees (x, y, z) as the rotation Quaternion::Euler gives, to float precision.
+    static Quaternion EulerRotation(const Vector4& degrees);
 };
 
 class AnimationClip {

@@ -68,6 +68,21 @@ TEST(AnimationClip, EulerCurvesTurnThroughTheAnglesThemselves) {
     EXPECT_EQ(Quaternion(h.x, h.y, h.z, h.w), Quaternion::Euler(0, 180, 0));
 }
 
+// Clips turn Euler keys into rotations in float; they must be the engine's Euler rotations, in the
+// same order of axes, whatever the angles.
+TEST(AnimationClip, EulerKeysGiveTheEnginesEulerRotation) {
+    const Vector3 cases[] = {{0, 0, 0},     {90, 0, 0},    {0, 90, 0},      {0, 0, 90},     {30, 45, 60},
+                             {-120, 10, 5}, {200, -75, 33}, {359, 359, 359}, {-720, 540, 1e-3f}, {12.5f, -0.25f, 89.9f}};
+    for (const Vector3& e : cases) {
+        const Quaternion got = ClipCurve::EulerRotation({e.x, e.y, e.z, 0});
+        const Quaternion want = Quaternion::Euler(e.x, e.y, e.z);
+        EXPECT_NEAR(got.x, want.x, 2e-6f) << e;
+        EXPECT_NEAR(got.y, want.y, 2e-6f) << e;
+        EXPECT_NEAR(got.z, want.z, 2e-6f) << e;
+        EXPECT_NEAR(got.w, want.w, 2e-6f) << e;
+    }
+}
+
 TEST(AnimationClip, QuaternionCurvesTakeTheShortWay) {
     const Quaternion a = Quaternion::identity();
     const Quaternion b = Quaternion::Euler(0, 90, 0);
