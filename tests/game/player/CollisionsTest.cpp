@@ -125,8 +125,6 @@ TEST(PlayerEnemiesFinish, ALevelLeftDuringTheTwoSecondsForgetsTheLoss) {
     EXPECT_EQ(t.files.saves, 0);
 }
 
-// Eating: the hop, the growth by plusSize, the vibration; with isFixSizePlayer_SET (key Z) the size
-// stays but the hop happens. "Subject_left" only knocks a subject aside.
 // What loose bodies meet is the project's physics setting: debris, thrown props and flung people
 // lie on the loose-bodies layer and never reach the blob's triggers, whatever their tag; subjects
 // reach them on each of the layers the subject service moves them between.
@@ -164,18 +162,21 @@ TEST(LevelGround, HoldsDebrisAndLooseBodies) {
     for (const int layer : {0, eng::Physics::kLooseBodiesLayer}) {
         TestLevel t;
         t.Load([layer](json& doc) {
-            GameChildren(doc).push_back(json{
-                {"name", "Falling"},
-                {"layer", layer},
-                {"pos", {3, 2, 8}},
-                {"components",
-                 json::array({json{{"type", "BoxCollider"}, {"size", {0.4, 0.4, 0.4}}}, json{{"type", "Rigidbody"}}})}});
+            GameChildren(doc).push_back(
+                json{{"name", "Falling"},
+                     {"layer", layer},
+                     {"pos", {3, 2, 8}},
+                     {"components", json::array({json{{"type", "BoxCollider"}, {"size", {0.4, 0.4, 0.4}}},
+                                                 json{{"type", "Rigidbody"}}})}});
         });
         t.Step(150);
-        EXPECT_NEAR(t.engine->world().Find("Game/Falling")->transform().position().y, 0.2f, 0.02f) << "layer " << layer;
+        EXPECT_NEAR(t.engine->world().Find("Game/Falling")->transform().position().y, 0.2f, 0.02f)
+            << "layer " << layer;
     }
 }
 
+// Eating: the hop, the growth by plusSize, the vibration; with isFixSizePlayer_SET (key Z) the size
+// stays but the hop happens. "Subject_left" only knocks a subject aside.
 TEST(PlayerContacts, EatingGrowsUnlessTheSizeIsFixedWhichKeyZToggles) {
     for (const bool fixed : {false, true}) {
         SCOPED_TRACE(fixed ? "fixed" : "growing");

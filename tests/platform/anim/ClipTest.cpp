@@ -71,8 +71,9 @@ TEST(AnimationClip, EulerCurvesTurnThroughTheAnglesThemselves) {
 // Clips turn Euler keys into rotations in float; they must be the engine's Euler rotations, in the
 // same order of axes, whatever the angles.
 TEST(AnimationClip, EulerKeysGiveTheEnginesEulerRotation) {
-    const Vector3 cases[] = {{0, 0, 0},     {90, 0, 0},    {0, 90, 0},      {0, 0, 90},     {30, 45, 60},
-                             {-120, 10, 5}, {200, -75, 33}, {359, 359, 359}, {-720, 540, 1e-3f}, {12.5f, -0.25f, 89.9f}};
+    const Vector3 cases[] = {
+        {0, 0, 0},     {90, 0, 0},     {0, 90, 0},      {0, 0, 90},         {30, 45, 60},
+        {-120, 10, 5}, {200, -75, 33}, {359, 359, 359}, {-720, 540, 1e-3f}, {12.5f, -0.25f, 89.9f}};
     for (const Vector3& e : cases) {
         const Quaternion got = ClipCurve::EulerRotation({e.x, e.y, e.z, 0});
         const Quaternion want = Quaternion::Euler(e.x, e.y, e.z);
