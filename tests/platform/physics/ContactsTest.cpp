@@ -10,6 +10,15 @@ using namespace physicstest;
 
 namespace {
 
+// Appends what each recorder heard since the last call, as "step object event", recorder by recorder.
+void LogNewEvents(int step, const std::vector<Recorder*>& recorders, std::vector<size_t>& seen,
+                  std::vector<std::string>& log) {
+    for (size_t i = 0; i < recorders.size(); ++i)
+        for (; seen[i] < recorders[i]->events.size(); ++seen[i])
+            log.push_back(std::to_string(step) + " " + recorders[i]->gameObject().name() + " " +
+                          recorders[i]->events[seen[i]]);
+}
+
 class ContactsTest : public PhysicsFixture {
 protected:
     // A kinematic trigger box carried by its own body, as the player's collider is.
@@ -554,10 +563,7 @@ protected:
             act(step);
             Steps(1);
             r.kept += physics->stats().keptTriggerPairs;
-            for (size_t i = 0; i < recorders.size(); ++i)
-                for (; seen[i] < recorders[i]->events.size(); ++seen[i])
-                    r.log.push_back(std::to_string(step) + " " + recorders[i]->gameObject().name() + " " +
-                                    recorders[i]->events[seen[i]]);
+            LogNewEvents(step, recorders, seen, r.log);
         }
         return r;
     }
@@ -758,10 +764,7 @@ protected:
             if (step % 5 == 4) fling(flying[static_cast<size_t>(pick(static_cast<int>(flying.size())))]);
             Steps(1);
             r.swept += physics->stats().sweptTriggers;
-            for (size_t i = 0; i < recorders.size(); ++i)
-                for (; seen[i] < recorders[i]->events.size(); ++seen[i])
-                    r.log.push_back(std::to_string(step) + " " + recorders[i]->gameObject().name() + " " +
-                                    recorders[i]->events[seen[i]]);
+            LogNewEvents(step, recorders, seen, r.log);
         }
         return r;
     }
